@@ -14,7 +14,7 @@ sources=()
 for name in Crc32 Rar20Crypt Rar20Decoder Rar20Encoder RarArchive RarWriter; do
   sources+=("$root/engine/resources/$name.cpp")
 done
-g++ "${flags[@]}" "$root/tools/vorn-rar/main.cpp" "${sources[@]}" -o "$work/vorn-rar"
+g++ "${flags[@]}" -pthread "$root/tools/vorn-rar/main.cpp" "${sources[@]}" -o "$work/vorn-rar"
 g++ "${flags[@]}" "$root/bench/rar_bench_data.cpp" -o "$work/rar_bench_data"
 
 data="$work/data"
@@ -46,7 +46,10 @@ best() { # best of three runs of a command, in seconds
   echo "$best_time"
 }
 
+serial=$(best "VORN_RAR_THREADS=1 '$work/vorn-rar' extract '$work/bench.rar' '$work/ours'" "$work/ours")
+diff -r "$data" "$work/ours" >/dev/null || { echo "our serial extraction differs from the input" >&2; exit 1; }
 ours=$(best "'$work/vorn-rar' extract '$work/bench.rar' '$work/ours'" "$work/ours")
+threads=$(nproc)
 have_unar=1
 command -v unar >/dev/null 2>&1 || have_unar=0
 if [ "$have_unar" = 1 ]; then
@@ -63,10 +66,11 @@ files_gzip=$(find "$data" -type f -exec sh -c 'gzip -9 -c "$1" | wc -c' _ {} \; 
 
 printf 'data:              %d bytes in %d files\n' "$data_size" "$(find "$data" -type f | wc -l)"
 printf 'pack:              %.2f s\n' "$pack_time"
-printf 'extract, vorn-rar: %.3f s\n' "$ours"
+printf 'extract, vorn-rar: %.3f s (one thread), %.3f s (default, up to %d threads)\n' "$serial" "$ours" "$threads"
 if [ "$have_unar" = 1 ]; then
-  printf 'extract, unar:     %.3f s\n' "$theirs"
-  printf 'speed ratio:       %.2fx (unar time / vorn-rar time; goal >= 3)\n' "$(echo "$theirs / $ours" | bc -l)"
+  printf 'extract, unar:     %.3f s (one thread)\n' "$theirs"
+  printf 'speed ratio:       %.2fx one thread, %.2fx default (unar time / vorn-rar time; goal >= 3)\n' \
+    "$(echo "$theirs / $serial" | bc -l)" "$(echo "$theirs / $ours" | bc -l)"
 else
   echo 'extract, unar:     not installed'
 fi

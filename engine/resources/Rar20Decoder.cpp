@@ -15,8 +15,8 @@ namespace {
 constexpr uint32_t MinWindowSize = 64 * 1024;
 constexpr uint32_t MaxWindowSize = 2 * MaxDistance;
 
-// Output is moved out of the window in chunks of this many bytes; a chunk may overrun by
-// one match, and must stay well inside the history the window keeps.
+// Bytes are copied out of the ring (or the output buffer is grown) in chunks of this many
+// bytes; a chunk may overrun by one match, and must stay well inside the ring's history.
 constexpr uint32_t ChunkSize = 256 * 1024;
 constexpr uint32_t MaxMatchLength = 260;
 
@@ -36,7 +36,7 @@ inline uint64_t LoadBig64(const uint8_t* bytes)
 }
 
 // Decodes the next symbol, -1 for a code that was never assigned.
-inline int DecodeSymbol(const Rar20Decoder::HuffmanCode& code, Rar20Decoder::BitReader& reader)
+VORN_RAR_INLINE int DecodeSymbol(const Rar20Decoder::HuffmanCode& code, Rar20Decoder::BitReader& reader)
 {
     uint32_t peek = reader.Peek16();
     uint32_t entry = code.fast[peek >> (16 - Rar20Decoder::HuffmanCode::FastBits)];
@@ -52,9 +52,11 @@ inline int DecodeSymbol(const Rar20Decoder::HuffmanCode& code, Rar20Decoder::Bit
     return -1;
 }
 
-// The unpacked bytes of one file: grown as the window hands them over, never beyond the
+} // namespace
+
+// The unpacked bytes of one file: grown as the decoder produces them, never beyond the
 // size the header declares, so a small damaged entry cannot claim a huge buffer.
-struct OutputBuffer {
+struct Rar20Decoder::OutputBuffer {
     uint8_t* data = nullptr;
     uint32_t size = 0;
     uint32_t capacity = 0;
@@ -91,8 +93,6 @@ struct OutputBuffer {
         return true;
     }
 };
-
-} // namespace
 
 bool Rar20Decoder::HuffmanCode::IsDecodable(const uint8_t* lengths, int count)
 {
@@ -157,7 +157,7 @@ void Rar20Decoder::BitReader::Start(const uint8_t* data, size_t size)
     Refill();
 }
 
-inline void Rar20Decoder::BitReader::Refill()
+VORN_RAR_INLINE void Rar20Decoder::BitReader::Refill()
 {
     if (end - next >= 8) {
         // Whole bytes only; the partial byte shifted in below `count` is loaded again
@@ -196,7 +196,8 @@ size_t Rar20Decoder::BitReader::GetUnreadBytes() const
     return consumed >= size ? 0 : size - size_t(consumed);
 }
 
-Rar20Decoder::Rar20Decoder() : window(nullptr), windowSize(0), windowMask(0)
+Rar20Decoder::Rar20Decoder()
+    : ring(nullptr), ringSize(0), window(nullptr), windowSize(0), windowMask(0), windowPos(0)
 {
     Reset();
     std::memset(&reader, 0, sizeof reader);
@@ -204,31 +205,32 @@ Rar20Decoder::Rar20Decoder() : window(nullptr), windowSize(0), windowMask(0)
 
 Rar20Decoder::~Rar20Decoder()
 {
-    delete[] window;
+    delete[] ring;
 }
 
 // Keeps the history in place modulo the new size, so positions stay what they were.
-bool Rar20Decoder::GrowWindow(uint64_t groupSize)
+bool Rar20Decoder::GrowRing(uint64_t groupSize)
 {
     uint64_t needed = groupSize < MaxDistance ? groupSize : MaxDistance;
     uint32_t size = MinWindowSize;
     while (size < MaxWindowSize && size < 2 * needed)
         size *= 2;
-    if (window && size <= windowSize)
+    if (ring && size <= ringSize) {
+        UseRing();
         return true;
+    }
     uint8_t* grown = new (std::nothrow) uint8_t[size];
     if (!grown)
         return false;
-    if (window) {
-        uint64_t kept = historySize < windowSize ? historySize : windowSize;
+    if (ring) {
+        uint64_t kept = historySize < ringSize ? historySize : ringSize;
         for (uint64_t at = historySize - kept; at < historySize; ++at)
-            grown[at & (size - 1)] = window[at & windowMask];
-        delete[] window;
+            grown[at & (size - 1)] = ring[at & (ringSize - 1)];
+        delete[] ring;
     }
-    window = grown;
-    windowSize = size;
-    windowMask = size - 1;
-    windowPos = uint32_t(historySize & windowMask);
+    ring = grown;
+    ringSize = size;
+    UseRing();
     return true;
 }
 
@@ -462,55 +464,159 @@ int Rar20Decoder::DecodeLz(uint32_t target, uint32_t limit, uint32_t& produced)
     return status;
 }
 
-int Rar20Decoder::DecodeAudio(uint32_t target, uint32_t limit, uint32_t& produced)
+int Rar20Decoder::DecodeAudio(uint32_t target, uint32_t& produced)
 {
-    (void)limit; // every audio symbol yields one byte, so target never overshoots
+    switch (numChannels) {
+    case 1:
+        return DecodeAudioLanes<1>(target, produced);
+    case 2:
+        return DecodeAudioLanes<2>(target, produced);
+    case 3:
+        return DecodeAudioLanes<3>(target, produced);
+    default:
+        return DecodeAudioLanes<4>(target, produced);
+    }
+}
+
+// Decodes multimedia bytes until `target` or a table block (after which the caller picks
+// the decoder for the new mode and lane count). Whole rounds over the lanes are unrolled,
+// so each lane's state sits at a fixed place; together with working on local copies
+// (window stores could otherwise alias the lane state) this about doubles the speed.
+template <int Channels>
+int Rar20Decoder::DecodeAudioLanes(uint32_t target, uint32_t& produced)
+{
     uint8_t* const win = window;
     const uint32_t mask = windowMask;
     uint32_t pos = windowPos;
     uint32_t done = produced;
     BitReader bits = reader;
-    int status = 0;
+    AudioPredictor lanes[MaxChannels];
+    std::memcpy(lanes, predictors, sizeof lanes);
+    int delta = channelDelta;
+    int lane = currentChannel;
+    int symbol = 0;
 
-    while (done < target) {
+    // One byte of lane c; false when the symbol is no byte (error or new table).
+    auto step = [&](int c) __attribute__((always_inline)) {
         bits.Refill();
         if (bits.phantom && bits.IsPastEnd()) {
-            status = 1;
-            break;
+            symbol = -1;
+            return false;
         }
-        int symbol = DecodeSymbol(audioCodes[currentChannel], bits);
-        if (symbol < 0) {
-            status = 1;
-            break;
-        }
-        if (symbol == AudioNewTableSymbol) {
-            reader = bits;
-            windowPos = pos;
-            status = ReadTables();
-            bits = reader;
-            if (status || !audioMode)
-                break;
-            continue;
-        }
-        AudioPredictor& lane = predictors[currentChannel];
-        int predicted = lane.Predict(channelDelta);
-        int actual = (predicted - symbol) & 0xFF;
-        lane.Update(symbol, actual, channelDelta);
-        if (++currentChannel >= numChannels)
-            currentChannel = 0;
+        symbol = DecodeSymbol(audioCodes[c], bits);
+        if (symbol < 0 || symbol == AudioNewTableSymbol)
+            return false;
+        AudioPredictor& predictor = lanes[c];
+        int actual = (predictor.Predict(delta) - symbol) & 0xFF;
+        predictor.Update(symbol, actual, delta);
         win[pos] = uint8_t(actual);
         pos = (pos + 1) & mask;
         ++done;
+        return true;
+    };
+
+    bool stopped = false;
+    while (done < target) {
+        if (lane == 0 && target - done >= uint32_t(Channels)) {
+            int failedAt = -1;
+            if (!step(0))
+                failedAt = 0;
+            else if (Channels > 1 && !step(1))
+                failedAt = 1;
+            else if (Channels > 2 && !step(2))
+                failedAt = 2;
+            else if (Channels > 3 && !step(3))
+                failedAt = 3;
+            if (failedAt >= 0) {
+                lane = failedAt;
+                stopped = true;
+                break;
+            }
+        } else {
+            if (!step(lane)) {
+                stopped = true;
+                break;
+            }
+            if (++lane >= Channels)
+                lane = 0;
+        }
     }
 
+    std::memcpy(predictors, lanes, sizeof lanes);
+    channelDelta = delta;
+    currentChannel = lane;
     reader = bits;
     windowPos = pos;
     produced = done;
-    return status;
+    if (!stopped)
+        return 0;
+    if (symbol < 0)
+        return 1;
+    return ReadTables();
+}
+
+// Unpacks into the ring window and copies each chunk out before the ring comes round again.
+int Rar20Decoder::DecodeThroughRing(uint32_t unpackedSize, OutputBuffer* output)
+{
+    uint32_t remaining = unpackedSize;
+    while (remaining > 0) {
+        uint32_t chunkStart = windowPos;
+        uint32_t target = remaining < ChunkSize ? remaining : ChunkSize;
+        uint32_t produced = 0;
+        while (produced < target) {
+            int status = audioMode ? DecodeAudio(target, produced) : DecodeLz(target, remaining, produced);
+            if (status)
+                return status;
+        }
+        static_assert(ChunkSize + MaxMatchLength < MaxDistance, "a chunk must not overwrite unflushed bytes");
+        if (output) {
+            uint32_t first = windowSize - chunkStart;
+            if (first > produced)
+                first = produced;
+            if (!output->Append(window + chunkStart, first) || !output->Append(window, produced - first))
+                return 2;
+        }
+        historySize += produced;
+        remaining -= produced;
+    }
+    return 0;
+}
+
+// Unpacks straight into the output buffer, which then is the whole history: no ring, no
+// copy. Only for a file that no solid successor continues.
+int Rar20Decoder::DecodeLinear(uint32_t unpackedSize, OutputBuffer& output)
+{
+    uint32_t produced = 0;
+    while (produced < unpackedSize) {
+        uint32_t target = unpackedSize - produced < ChunkSize ? unpackedSize : produced + ChunkSize;
+        uint64_t wanted = uint64_t(target) + MaxMatchLength;
+        output.size = produced; // what a move to a bigger buffer must carry over
+        if (!output.Reserve(uint32_t(wanted < unpackedSize ? wanted : unpackedSize)))
+            return 2;
+        window = output.data;
+        windowSize = output.capacity;
+        windowMask = 0xFFFFFFFFu;
+        windowPos = produced;
+        while (produced < target) {
+            int status = audioMode ? DecodeAudio(target, produced) : DecodeLz(target, unpackedSize, produced);
+            if (status)
+                return status;
+        }
+    }
+    output.size = unpackedSize;
+    return 0;
+}
+
+void Rar20Decoder::UseRing()
+{
+    window = ring;
+    windowSize = ringSize;
+    windowMask = ringSize - 1;
+    windowPos = uint32_t(historySize & windowMask);
 }
 
 int Rar20Decoder::DecodeFile(const uint8_t* packed, size_t packedSize, uint32_t unpackedSize, bool continueSolid,
-                             bool readTrailingTables, uint8_t** outBuffer)
+                             bool solidFollows, uint8_t** outBuffer)
 {
     if (outBuffer)
         *outBuffer = nullptr;
@@ -518,7 +624,8 @@ int Rar20Decoder::DecodeFile(const uint8_t* packed, size_t packedSize, uint32_t 
         Reset();
     if (broken)
         return 1;
-    if (!GrowWindow(historySize + unpackedSize))
+    bool linear = outBuffer && !continueSolid && !solidFollows;
+    if (!linear && !GrowRing(historySize + unpackedSize))
         return 2;
 
     OutputBuffer output;
@@ -537,31 +644,12 @@ int Rar20Decoder::DecodeFile(const uint8_t* packed, size_t packedSize, uint32_t 
         reader.Start(packed, packedSize);
         if (!tablesRead && ReadTables() != 0)
             return 1;
-        uint32_t remaining = unpackedSize;
-        while (remaining > 0) {
-            uint32_t chunkStart = windowPos;
-            uint32_t target = remaining < ChunkSize ? remaining : ChunkSize;
-            uint32_t produced = 0;
-            while (produced < target) {
-                int status = audioMode ? DecodeAudio(target, remaining, produced)
-                                       : DecodeLz(target, remaining, produced);
-                if (status)
-                    return status;
-            }
-            static_assert(ChunkSize + MaxMatchLength < MaxDistance, "a chunk must not overwrite unflushed bytes");
-            if (outBuffer) {
-                uint32_t first = windowSize - chunkStart;
-                if (first > produced)
-                    first = produced;
-                if (!output.Append(window + chunkStart, first) ||
-                    !output.Append(window, produced - first))
-                    return 2;
-            }
-            historySize += produced;
-            remaining -= produced;
-        }
-        broken = false;
-        if (readTrailingTables)
+        int status = linear ? DecodeLinear(unpackedSize, output) : DecodeThroughRing(unpackedSize, outBuffer ? &output : nullptr);
+        UseRing();
+        if (status)
+            return status;
+        broken = linear;
+        if (solidFollows)
             ReadTrailingTables();
     }
 

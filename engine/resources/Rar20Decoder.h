@@ -22,13 +22,15 @@ public:
     void Reset();
 
     // Decodes one file of unpackedSize bytes. continueSolid keeps what the previous file
-    // left (flagged entries of a solid archive); otherwise the decoder resets first. With
-    // readTrailingTables, a table block placed after the file's last symbol is taken over
-    // for the next solid file. A null outBuffer discards the bytes (they still become
-    // history). Returns 0 with a new[] buffer in *outBuffer, 1 for damaged data, 2 when
-    // memory runs out; after a failure the history is unusable until Reset.
+    // left (flagged entries of a solid archive); otherwise the decoder resets first.
+    // solidFollows says the next file may continue this one: the history is kept, and a
+    // table block placed after the file's last symbol is taken over for it. Without it
+    // the bytes go straight into the output and a continuation afterwards fails. A null
+    // outBuffer discards the bytes (they still become history). Returns 0 with a new[]
+    // buffer in *outBuffer, 1 for damaged data, 2 when memory runs out; after a failure
+    // the history is unusable until a file starts afresh.
     int DecodeFile(const uint8_t* packed, size_t packedSize, uint32_t unpackedSize, bool continueSolid,
-                   bool readTrailingTables, uint8_t** outBuffer);
+                   bool solidFollows, uint8_t** outBuffer);
 
     // Canonical prefix code with a direct lookup for short codes; longer ones fall back to
     // a search over the per-length limits. Unused code space decodes as an error.
@@ -76,13 +78,22 @@ public:
     };
 
 private:
-    bool GrowWindow(uint64_t groupSize);
+    struct OutputBuffer;
+
+    bool GrowRing(uint64_t groupSize);
+    void UseRing();
+    int DecodeThroughRing(uint32_t unpackedSize, OutputBuffer* output);
+    int DecodeLinear(uint32_t unpackedSize, OutputBuffer& output);
     int ReadTables();
     void ReadTrailingTables();
     int DecodeLz(uint32_t target, uint32_t limit, uint32_t& produced);
-    int DecodeAudio(uint32_t target, uint32_t limit, uint32_t& produced);
+    int DecodeAudio(uint32_t target, uint32_t& produced); // one byte per symbol: no overshoot
+    template <int Channels>
+    int DecodeAudioLanes(uint32_t target, uint32_t& produced);
 
-    uint8_t* window;      // grown on demand, a power of two up to 2 MB
+    uint8_t* ring;        // solid history, a power of two up to 2 MB, grown on demand
+    uint32_t ringSize;
+    uint8_t* window;      // where bytes go: the ring, or a file's own output buffer
     uint32_t windowSize;
     uint32_t windowMask;
     uint32_t windowPos;

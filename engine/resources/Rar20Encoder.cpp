@@ -908,7 +908,7 @@ private:
             uint32_t target = path[steps - 1 - s];
             const ParseNode& step = nodes[target];
             LzSymbol& symbol = out[s];
-            MakeSymbol(step, state, data[start + pos], symbol);
+            MakeSymbol(step, data[start + pos], symbol);
             histogram.Count(symbol);
             if (step.kind != StepLiteral)
                 state.Push(step.distance, step.length);
@@ -918,9 +918,8 @@ private:
         return steps;
     }
 
-    static void MakeSymbol(const ParseNode& step, const LzState& state, uint8_t literal, LzSymbol& symbol)
+    static void MakeSymbol(const ParseNode& step, uint8_t literal, LzSymbol& symbol)
     {
-        (void)state;
         std::memset(&symbol, 0, sizeof symbol);
         switch (step.kind) {
         case StepLiteral:

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+// The per-byte paths of the coders lose half their speed when these stay calls.
+#define VORN_RAR_INLINE inline __attribute__((always_inline))
 
 namespace Vorn {
 namespace Rar20 {
@@ -53,15 +57,19 @@ inline constexpr uint8_t shortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
 // Multimedia mode: one byte lane's adaptive predictor. The decoder and the encoder must
 // run exactly the same arithmetic, so it lives here once.
 struct AudioPredictor {
+    // The eleven error sums (no change, then each weight one down or up), in three
+    // vectors so one byte's update is a few vector operations; the twelfth lane is unused.
+    typedef int32_t ErrorVector __attribute__((vector_size(16)));
+
     int weights[5];
     int deltas[4];
     int lastDelta;
     int lastByte;
-    uint32_t errors[11];
+    ErrorVector errors[3];
     uint32_t byteCount;
 
     // The byte this lane expects next (channelDelta is shared by all lanes).
-    int Predict(int channelDelta)
+    VORN_RAR_INLINE int Predict(int channelDelta)
     {
         deltas[3] = deltas[2];
         deltas[2] = deltas[1];
@@ -74,21 +82,18 @@ struct AudioPredictor {
 
     // Learns from the actual byte; residual = (predicted - actual) mod 256 is what the
     // stream codes. Predict must have run first.
-    void Update(int residual, int actual, int& channelDelta)
+    VORN_RAR_INLINE void Update(int residual, int actual, int& channelDelta)
     {
         ++byteCount;
         int error = (residual >= 128 ? residual - 256 : residual) * 8;
-        errors[0] += Magnitude(error);
-        errors[1] += Magnitude(error - deltas[0]);
-        errors[2] += Magnitude(error + deltas[0]);
-        errors[3] += Magnitude(error - deltas[1]);
-        errors[4] += Magnitude(error + deltas[1]);
-        errors[5] += Magnitude(error - deltas[2]);
-        errors[6] += Magnitude(error + deltas[2]);
-        errors[7] += Magnitude(error - deltas[3]);
-        errors[8] += Magnitude(error + deltas[3]);
-        errors[9] += Magnitude(error - channelDelta);
-        errors[10] += Magnitude(error + channelDelta);
+        int d1 = deltas[0], d2 = deltas[1], d3 = deltas[2], d4 = deltas[3], cd = channelDelta;
+        ErrorVector base = {error, error, error, error};
+        ErrorVector first = base + ErrorVector{0, -d1, d1, -d2};
+        ErrorVector second = base + ErrorVector{d2, -d3, d3, -d4};
+        ErrorVector third = base + ErrorVector{d4, -cd, cd, 0};
+        errors[0] += Magnitude(first);
+        errors[1] += Magnitude(second);
+        errors[2] += Magnitude(third);
         int delta = (actual - lastByte) & 0xFF;
         lastDelta = delta >= 128 ? delta - 256 : delta;
         channelDelta = lastDelta;
@@ -98,21 +103,23 @@ struct AudioPredictor {
     }
 
 private:
-    static uint32_t Magnitude(int value) { return uint32_t(value < 0 ? -value : value); }
+    static VORN_RAR_INLINE ErrorVector Magnitude(ErrorVector value)
+    {
+        ErrorVector sign = value >> 31;
+        return (value ^ sign) - sign;
+    }
 
-    // Every 32 bytes, nudge the weight whose change would have cut the error most.
+    // Every 32 bytes, nudge the weight whose change would have cut the error most; ties
+    // go to the lower index. The sums of 32 bytes stay far below the int range.
     void AdaptWeights()
     {
+        int32_t sums[12];
+        std::memcpy(sums, errors, sizeof sums);
+        std::memset(errors, 0, sizeof errors);
         int best = 0;
-        uint32_t bestError = errors[0];
-        errors[0] = 0;
-        for (int i = 1; i < 11; ++i) {
-            if (errors[i] < bestError) {
-                bestError = errors[i];
+        for (int i = 1; i < 11; ++i)
+            if (sums[i] < sums[best])
                 best = i;
-            }
-            errors[i] = 0;
-        }
         if (best == 0)
             return;
         int& weight = weights[(best - 1) / 2];

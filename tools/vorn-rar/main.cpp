@@ -3,7 +3,9 @@
 //   vorn-rar list ARCHIVE
 //   vorn-rar extract ARCHIVE DIR [PASSWORD]
 //   vorn-rar pack ARCHIVE DIR
+// Extraction spreads files over the machine's cores; VORN_RAR_THREADS=1 keeps it serial.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +13,10 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <string>
+#include <thread>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -42,21 +47,23 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
         PrintError("cannot open %s", path, std::strerror(errno));
         return false;
     }
-    bytes.clear();
-    uint8_t chunk[1 << 16];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    bool failed = std::ferror(file) != 0;
+    struct stat info;
+    bool ok = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+    if (ok) {
+        // One read into a buffer of the right size: archives are read whole.
+        bytes.resize(size_t(info.st_size));
+        ok = bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
     std::fclose(file);
-    if (failed)
+    if (!ok)
         PrintError("cannot read %s", path);
-    return !failed;
+    return ok;
 }
 
 // Writes through a temporary file in the same folder and renames it into place, so a
-// failure never leaves a half-written file under the real name.
-bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size)
+// failure never leaves a half-written file under the real name. On failure the reason
+// goes to *error.
+bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size, std::string* error)
 {
     std::string folder = ".";
     std::string base = path;
@@ -70,7 +77,7 @@ bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t si
     name.push_back(0);
     int fd = mkstemp(name.data());
     if (fd < 0) {
-        PrintError("cannot create a temporary file for %s", path, std::strerror(errno));
+        *error = "cannot create a temporary file for " + path + ": " + std::strerror(errno);
         return false;
     }
     bool ok = true;
@@ -88,17 +95,69 @@ bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t si
     if (ok && std::rename(name.data(), path.c_str()) != 0)
         ok = false;
     if (!ok) {
-        PrintError("cannot write %s", path, std::strerror(errno));
+        *error = "cannot write " + path + ": " + std::strerror(errno);
         unlink(name.data());
     }
     return ok;
 }
 
-bool LooksLikeArchive(const std::vector<uint8_t>& bytes)
+bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size)
 {
-    return bytes.size() >= 7 &&
-           (std::memcmp(bytes.data(), rarMarker, 7) == 0 || std::memcmp(bytes.data(), oldRarMarker, 7) == 0);
+    std::string error;
+    if (WriteFileAtomically(path, data, size, &error))
+        return true;
+    std::fprintf(stderr, "vorn-rar: %s\n", error.c_str());
+    return false;
 }
+
+// The archive's bytes, mapped rather than copied: the reader only looks at them.
+class ArchiveBytes {
+public:
+    ~ArchiveBytes()
+    {
+        if (mapped)
+            munmap(const_cast<uint8_t*>(data), size);
+    }
+
+    bool Open(const std::string& path)
+    {
+        int fd = open(path.c_str(), O_RDONLY);
+        struct stat info;
+        if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            PrintError("cannot open %s", path, std::strerror(fd < 0 ? errno : EINVAL));
+            if (fd >= 0)
+                close(fd);
+            return false;
+        }
+        size = size_t(info.st_size);
+        if (size > 0) {
+            void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (view != MAP_FAILED) {
+                data = static_cast<const uint8_t*>(view);
+                mapped = true;
+            }
+        }
+        close(fd);
+        if (!mapped && size > 0) {
+            if (!ReadWholeFile(path, copy))
+                return false;
+            data = copy.data();
+        }
+        return true;
+    }
+
+    bool LooksLikeArchive() const
+    {
+        return size >= 7 && (std::memcmp(data, rarMarker, 7) == 0 || std::memcmp(data, oldRarMarker, 7) == 0);
+    }
+
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+
+private:
+    bool mapped = false;
+    std::vector<uint8_t> copy;
+};
 
 bool IsDirectoryEntry(const RarEntry& entry)
 {
@@ -112,15 +171,15 @@ bool IsDirectoryEntry(const RarEntry& entry)
 
 int List(const std::string& archivePath)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(archivePath, bytes))
+    ArchiveBytes archive;
+    if (!archive.Open(archivePath))
         return 1;
-    if (!LooksLikeArchive(bytes)) {
+    if (!archive.LooksLikeArchive()) {
         PrintError("%s is not a RAR archive", archivePath);
         return 1;
     }
     RarEntry* list = nullptr;
-    int count = ListArchive(bytes.data(), bytes.size(), &list);
+    int count = ListArchive(archive.data, archive.size, &list);
     std::printf("%10s %10s %8s %3s %4s %8s %s\n", "packed", "unpacked", "crc32", "ver", "meth", "attr", "name");
     for (RarEntry* entry = list; entry; entry = entry->next) {
         std::printf("%10u %10u %08x %3u 0x%02x %08x %s%s%s\n", entry->packedSize, entry->unpackedSize, entry->crc,
@@ -184,12 +243,47 @@ bool MakeFolders(const std::string& root, const std::vector<std::string>& compon
     return true;
 }
 
+struct ExtractJob {
+    const RarEntry* entry;
+    std::string path;
+    bool ok;
+    std::string error;
+};
+
+void RunJob(const ArchiveBytes& archive, const char* password, ExtractJob& job)
+{
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    const RarEntry& entry = *job.entry;
+    if (!ExtractEntry(archive.data, archive.size, entry.name, password, &data, &size)) {
+        const char* reason = (entry.flags & RarFormat::FileEncrypted) && !*password
+                                 ? "encrypted, no password given"
+                                 : "damaged, unsupported or wrong password";
+        job.error = std::string("cannot extract ") + entry.name + ": " + reason;
+        job.ok = false;
+        return;
+    }
+    job.ok = WriteFileAtomically(job.path, data, size, &job.error);
+    delete[] data;
+}
+
+// Entries extract independently (each extraction has its own decoder), so files are spread
+// over a few threads; VORN_RAR_THREADS overrides the count.
+unsigned CountWorkers(size_t jobs)
+{
+    unsigned workers = std::thread::hardware_concurrency();
+    if (const char* setting = std::getenv("VORN_RAR_THREADS"))
+        workers = unsigned(std::atoi(setting));
+    workers = std::max(1u, std::min(workers, 8u));
+    return unsigned(std::min<size_t>(workers, std::max<size_t>(jobs, 1)));
+}
+
 int Extract(const std::string& archivePath, const std::string& outputRoot, const char* password)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(archivePath, bytes))
+    ArchiveBytes archive;
+    if (!archive.Open(archivePath))
         return 1;
-    if (!LooksLikeArchive(bytes)) {
+    if (!archive.LooksLikeArchive()) {
         PrintError("%s is not a RAR archive", archivePath);
         return 1;
     }
@@ -198,9 +292,11 @@ int Extract(const std::string& archivePath, const std::string& outputRoot, const
         return 1;
     }
 
+    // Folders first, in archive order; then the files.
     RarEntry* list = nullptr;
-    ListArchive(bytes.data(), bytes.size(), &list);
+    ListArchive(archive.data, archive.size, &list);
     int failures = 0;
+    std::vector<ExtractJob> jobs;
     for (RarEntry* entry = list; entry; entry = entry->next) {
         std::vector<std::string> components;
         if (!MakeSafePath(entry->name, components)) {
@@ -215,23 +311,29 @@ int Extract(const std::string& archivePath, const std::string& outputRoot, const
         }
         if (directory)
             continue;
-        uint8_t* data = nullptr;
-        uint32_t size = 0;
-        if (!ExtractEntry(bytes.data(), bytes.size(), entry->name, password, &data, &size)) {
-            const char* reason = (entry->flags & RarFormat::FileEncrypted) && !*password
-                                     ? "encrypted, no password given"
-                                     : "damaged, unsupported or wrong password";
-            PrintError("cannot extract %s", entry->name, reason);
-            ++failures;
-            continue;
-        }
         std::string path = outputRoot;
         for (const std::string& component : components)
             path += "/" + component;
-        if (!WriteFileAtomically(path, data, size))
-            ++failures;
-        delete[] data;
+        jobs.push_back({entry, path, false, ""});
     }
+
+    std::atomic<size_t> next(0);
+    auto work = [&] {
+        for (size_t index; (index = next.fetch_add(1)) < jobs.size();)
+            RunJob(archive, password, jobs[index]);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < CountWorkers(jobs.size()); ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    for (const ExtractJob& job : jobs)
+        if (!job.ok) {
+            std::fprintf(stderr, "vorn-rar: %s\n", job.error.c_str());
+            ++failures;
+        }
     FreeListing(list);
     if (failures)
         std::fprintf(stderr, "vorn-rar: %d entr%s failed\n", failures, failures == 1 ? "y" : "ies");
@@ -349,6 +451,10 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    // Every entry gets a fresh output buffer; keeping freed memory in the heap lets the
+    // next one reuse pages that are already mapped instead of faulting in new ones.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     if (argc < 3)
         return Usage();
     std::string command = argv[1];
