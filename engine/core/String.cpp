@@ -1,5 +1,6 @@
 #include "engine/core/String.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -60,6 +61,19 @@ String& String::operator=(const char* text)
     String copy(text);
     Assign(copy.buffer, copy.length);
     return *this;
+}
+
+String String::operator+(const String& other) const
+{
+    int64_t joinedLength = int64_t(length) + other.length;
+    char* joined = joinedLength <= INT32_MAX ? AllocateText(int32_t(joinedLength)) : nullptr;
+    if (!joined)
+        return String();
+    std::memcpy(joined, buffer, static_cast<size_t>(length));
+    std::memcpy(joined + length, other.buffer, static_cast<size_t>(other.length));
+    String result(joined, int32_t(joinedLength));
+    delete[] joined;
+    return result;
 }
 
 bool String::operator==(const String& other) const

@@ -20,6 +20,9 @@ public:
     String& operator=(const String& other);
     String& operator=(const char* text);
 
+    // The two texts one after the other; empty when memory runs out.
+    String operator+(const String& other) const;
+
     bool operator==(const String& other) const;
     bool operator!=(const String& other) const { return !(*this == other); }
 

@@ -27,19 +27,7 @@ String& WindowClassName()
 
 String ClassNameOf(const String& windowName)
 {
-    static const char suffix[] = " Class";
-    const int32_t suffixLength = static_cast<int32_t>(sizeof(suffix) - 1);
-    const int32_t length = windowName.GetLength() + suffixLength;
-    char* joined = new (std::nothrow) char[static_cast<size_t>(length)];
-    if (!joined)
-        return String();
-    for (int32_t i = 0; i < windowName.GetLength(); ++i)
-        joined[i] = windowName[i];
-    for (int32_t i = 0; i < suffixLength; ++i)
-        joined[windowName.GetLength() + i] = suffix[i];
-    String className(joined, length);
-    delete[] joined;
-    return className;
+    return windowName + String(" Class");
 }
 
 HINSTANCE ProgramInstance()
