@@ -105,14 +105,15 @@ void Rar20Cipher::AbsorbCiphertext(const uint8_t* block)
     }
 }
 
-void Rar20Cipher::EncryptBlock(uint8_t* block)
+// The 32 Feistel rounds; decryption runs the same rounds with the round keys reversed.
+void Rar20Cipher::TransformBlock(uint8_t* block, bool decrypt) const
 {
     uint32_t a = LoadLittle32(block) ^ key[0];
     uint32_t b = LoadLittle32(block + 4) ^ key[1];
     uint32_t c = LoadLittle32(block + 8) ^ key[2];
     uint32_t d = LoadLittle32(block + 12) ^ key[3];
-    for (int round = 0; round < 32; ++round) {
-        uint32_t k = key[round & 3];
+    for (int step = 0; step < 32; ++step) {
+        uint32_t k = key[(decrypt ? 31 - step : step) & 3];
         uint32_t ta = a ^ Substitute((c + RotateLeft(d, 11)) ^ k);
         uint32_t tb = b ^ Substitute((d ^ RotateLeft(c, 17)) + k);
         a = c;
@@ -124,6 +125,11 @@ void Rar20Cipher::EncryptBlock(uint8_t* block)
     StoreLittle32(block + 4, d ^ key[1]);
     StoreLittle32(block + 8, a ^ key[2]);
     StoreLittle32(block + 12, b ^ key[3]);
+}
+
+void Rar20Cipher::EncryptBlock(uint8_t* block)
+{
+    TransformBlock(block, false);
     AbsorbCiphertext(block);
 }
 
@@ -131,23 +137,7 @@ void Rar20Cipher::DecryptBlock(uint8_t* block)
 {
     uint8_t ciphertext[BlockSize];
     std::memcpy(ciphertext, block, BlockSize);
-    uint32_t a = LoadLittle32(block) ^ key[0];
-    uint32_t b = LoadLittle32(block + 4) ^ key[1];
-    uint32_t c = LoadLittle32(block + 8) ^ key[2];
-    uint32_t d = LoadLittle32(block + 12) ^ key[3];
-    for (int round = 31; round >= 0; --round) {
-        uint32_t k = key[round & 3];
-        uint32_t ta = a ^ Substitute((c + RotateLeft(d, 11)) ^ k);
-        uint32_t tb = b ^ Substitute((d ^ RotateLeft(c, 17)) + k);
-        a = c;
-        b = d;
-        c = ta;
-        d = tb;
-    }
-    StoreLittle32(block, c ^ key[0]);
-    StoreLittle32(block + 4, d ^ key[1]);
-    StoreLittle32(block + 8, a ^ key[2]);
-    StoreLittle32(block + 12, b ^ key[3]);
+    TransformBlock(block, true);
     AbsorbCiphertext(ciphertext);
 }
 

@@ -31,6 +31,7 @@ public:
 
 private:
     uint32_t Substitute(uint32_t word) const;
+    void TransformBlock(uint8_t* block, bool decrypt) const;
     void AbsorbCiphertext(const uint8_t* block);
 
     uint32_t key[4];
