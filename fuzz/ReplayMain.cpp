@@ -7,21 +7,9 @@
 #include <vector>
 #include <algorithm>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/support/FileBytes.h"
 
-static bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bytes.clear();
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
-    return true;
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv)
 {
@@ -44,7 +32,7 @@ int main(int argc, char** argv)
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
             std::vector<uint8_t> bytes;
-            if (!ReadWholeFile(std::string(argv[arg]) + "/" + name, bytes))
+            if (!VornTest::ReadFileBytes(std::string(argv[arg]) + "/" + name, bytes))
                 continue;
             LLVMFuzzerTestOneInput(bytes.empty() ? nullptr : bytes.data(), bytes.size());
             ++replayed;

@@ -9,7 +9,7 @@
 #include "engine/resources/Rar20Decoder.h"
 #include "engine/resources/Rar20Encoder.h"
 #include "tests/native/RarTestData.h"
-#include "tests/native/Sha256.h"
+#include "tests/support/Sha256.h"
 
 using namespace Vorn;
 using namespace VornTest;

@@ -13,7 +13,7 @@
 #include "engine/resources/VirtualDirectory.h"
 #include "engine/resources/VirtualFile.h"
 #include "tests/native/RarTestData.h"
-#include "tests/native/Sha256.h"
+#include "tests/support/Sha256.h"
 #include "tests/support/LogCapture.h"
 
 using namespace Vorn;

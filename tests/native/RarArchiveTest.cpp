@@ -9,7 +9,7 @@
 #include "engine/resources/RarArchive.h"
 #include "engine/resources/RarWriter.h"
 #include "tests/native/RarTestData.h"
-#include "tests/native/Sha256.h"
+#include "tests/support/Sha256.h"
 
 using namespace Vorn;
 using namespace VornTest;

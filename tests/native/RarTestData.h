@@ -9,21 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace VornTest {
+#include "tests/support/FileBytes.h"
 
-inline bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bytes.clear();
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
-    return true;
-}
+namespace VornTest {
 
 inline std::string RarTestDataDir()
 {

@@ -24,15 +24,10 @@ LogCapture::~LogCapture()
     sink->ReleaseReference();
 }
 
-bool LogCapture::Contains(const std::string& line) const
+int CaptureSink::IndexOf(const std::string& line) const
 {
-    return IndexOf(line) >= 0;
-}
-
-int LogCapture::IndexOf(const std::string& line) const
-{
-    for (size_t i = 0; i < sink->lines.size(); ++i)
-        if (sink->lines[i] == line)
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == line)
             return static_cast<int>(i);
     return -1;
 }

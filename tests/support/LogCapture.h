@@ -13,6 +13,9 @@ class CaptureSink : public LogSink {
 public:
     CaptureSink() : LogSink(String("capture")) {}
     void Output(LogLevel level, const String& message) override;
+    // Index of the first line equal to the given one, -1 when absent.
+    int IndexOf(const std::string& line) const;
+    bool Contains(const std::string& line) const { return IndexOf(line) >= 0; }
 
     std::vector<std::string> lines;
 };
@@ -23,9 +26,8 @@ public:
     ~LogCapture();
 
     const std::vector<std::string>& Lines() const { return sink->lines; }
-    bool Contains(const std::string& line) const;
-    // Index of the first line equal to the given one, -1 when absent.
-    int IndexOf(const std::string& line) const;
+    bool Contains(const std::string& line) const { return sink->Contains(line); }
+    int IndexOf(const std::string& line) const { return sink->IndexOf(line); }
     void Clear() { sink->lines.clear(); }
 
 private:
