@@ -13,6 +13,7 @@
 #include "engine/core/InputManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "tests/support/LogCapture.h"
 
 using namespace Vorn;
 
@@ -26,28 +27,6 @@ bool operator==(const InputEvent& a, const InputEvent& b)
 } // namespace Vorn
 
 namespace {
-
-class CaptureSink : public LogSink {
-public:
-    CaptureSink() : LogSink(String("capture")) {}
-    void Output(LogLevel level, const String& message) override
-    {
-        static const char* const words[] = { "INFO. ", "WARNING. ", "ERROR. ", "CRITICAL ERROR. " };
-        const int index = static_cast<int>(level);
-        std::string line = (index >= 0 && index <= 3) ? words[index] : "UNKNOWN. ";
-        line.append(message.GetBuffer(), static_cast<size_t>(message.GetLength()));
-        lines.push_back(line);
-    }
-    bool Contains(const std::string& line) const
-    {
-        for (const std::string& candidate : lines)
-            if (candidate == line)
-                return true;
-        return false;
-    }
-
-    std::vector<std::string> lines;
-};
 
 class RecordingHandler : public InputHandler {
 public:
