@@ -21,6 +21,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# The Windows builds of libjpeg-turbo, libogg and libvorbis, from Debian's source packages,
+# cached outside the clone; seconds when the cache already holds these versions.
+bash "$(dirname "$0")/mingw-deps.sh"
+
 # A Wine prefix made once per build tree; wineboot takes about ten seconds the first time.
 if [ ! -f "$WINEPREFIX/.vorn-ready" ]; then
   echo "setup: preparing the Wine prefix $WINEPREFIX"
