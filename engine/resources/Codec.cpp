@@ -1,6 +1,7 @@
 #include "engine/resources/Codec.h"
 
 #include "engine/core/Log.h"
+#include "engine/resources/Image.h"
 #include "engine/resources/VirtualFile.h"
 
 namespace Vorn {
@@ -32,6 +33,43 @@ int FileCodec::Save(VirtualFile* archive, VirtualDirectory* directory)
     if (archive->Open(VirtualFile::WriteMode) != 0)
         return 1;
     return archive->Close() == 0 ? 0 : 1;
+}
+
+void ImageCodec::SetWidth(Image* image, int32_t width)
+{
+    image->width = width;
+}
+
+void ImageCodec::SetHeight(Image* image, int32_t height)
+{
+    image->height = height;
+}
+
+void ImageCodec::SetFormat(Image* image, int32_t format)
+{
+    image->format = format;
+}
+
+void ImageCodec::SetDepth(VolumeImage* image, int32_t depth)
+{
+    image->depth = depth;
+}
+
+void ImageCodec::SetData(Image* image, uint8_t* data)
+{
+    if (image->data != data)
+        delete[] image->data;
+    image->data = data;
+}
+
+void ImageCodec::SetPicture(Image* image, int32_t width, int32_t height, int32_t format, uint8_t* data)
+{
+    SetWidth(image, width);
+    SetHeight(image, height);
+    SetFormat(image, format);
+    SetData(image, data);
+    if (image->IsKindOf(VolumeImage::TYPE))
+        SetDepth(static_cast<VolumeImage*>(image), 1);
 }
 
 } // namespace Vorn

@@ -19,6 +19,7 @@ class Image;
 class Object;
 class VirtualDirectory;
 class VirtualFile;
+class VolumeImage;
 
 enum CodecKind : int32_t {
     ImageCodecKind = 0,
@@ -60,6 +61,19 @@ public:
 
     virtual int Load(VirtualFile* file, Image* image) = 0;
     virtual int Save(VirtualFile* file, Image* image) = 0;
+
+protected:
+    // The codecs write an image's fields directly. They do so only once a whole file has
+    // been read, so that a failed load leaves the image as it was.
+    static void SetWidth(Image* image, int32_t width);
+    static void SetHeight(Image* image, int32_t height);
+    static void SetFormat(Image* image, int32_t format);
+    static void SetDepth(VolumeImage* image, int32_t depth);
+    // Hands a buffer allocated with new[] to the image, which frees the one it held.
+    static void SetData(Image* image, uint8_t* data);
+    // One picture's fields at once. A VolumeImage receiving a single picture becomes a
+    // stack of one slice, so that its size always matches its buffer.
+    static void SetPicture(Image* image, int32_t width, int32_t height, int32_t format, uint8_t* data);
 };
 
 // Scene files: the object-graph stream with the engine version in front.
