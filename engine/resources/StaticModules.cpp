@@ -8,11 +8,18 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Pointer.h"
+#include "engine/resources/BmpImageCodec.h"
 #include "engine/resources/Codec.h"
+#include "engine/resources/CubeImageCodec.h"
+#include "engine/resources/JpgImageCodec.h"
 #include "engine/resources/Module.h"
 #include "engine/resources/ModuleManager.h"
 #include "engine/resources/Rar2FileCodec.h"
 #include "engine/resources/StrSceneCodec.h"
+#include "engine/resources/TgaImageCodec.h"
+#ifdef _WIN32
+#include "engine/render/d3d9/D3D9Module.h"
+#endif
 
 namespace Vorn {
 
@@ -24,8 +31,9 @@ using CreateRendererFunction = int (*)(Renderer** renderer);
 
 int InitializeLinkedModule() { return 0; }
 int ShutdownLinkedModule() { return 0; }
-int CreateUnavailableCodec(Codec**) { return 1; }
+#ifndef _WIN32
 int CreateUnavailableRenderer(Renderer**) { return 1; }
+#endif
 
 struct LinkedModule {
     const char* name;
@@ -34,11 +42,15 @@ struct LinkedModule {
 };
 
 constexpr LinkedModule linkedModules[] = {
+#ifdef _WIN32
+    { "DirectX9", nullptr, &CreateD3D9Renderer },
+#else
     { "DirectX9", nullptr, &CreateUnavailableRenderer },
-    { "BMPImageCodec", &CreateUnavailableCodec, nullptr },
-    { "JPGImageCodec", &CreateUnavailableCodec, nullptr },
-    { "TGAImageCodec", &CreateUnavailableCodec, nullptr },
-    { "CUBEImageCodec", &CreateUnavailableCodec, nullptr },
+#endif
+    { "BMPImageCodec", &BmpImageCodec::Create, nullptr },
+    { "JPGImageCodec", &JpgImageCodec::Create, nullptr },
+    { "TGAImageCodec", &TgaImageCodec::Create, nullptr },
+    { "CUBEImageCodec", &CubeImageCodec::Create, nullptr },
     { "STRSceneCodec", &StrSceneCodec::Create, nullptr },
     { "RAR2FileCodec", &Rar2FileCodec::Create, nullptr },
 };
