@@ -32,6 +32,16 @@ double GetTimeMs();
 // Dispatches every waiting message of the thread's windows; always 0.
 int PumpMessages();
 
+// Shows a text to the user in a message box with an OK button, no owner window and an
+// empty caption (the shader assembler's errors). A handler installed by a test receives the
+// text instead, so that nothing blocks on a dialog; SetMessageBoxHandler returns the
+// previous handler, and null puts the system's box back.
+using MessageBoxHandler = void (*)(const String& text);
+void ShowMessageBox(const String& text);
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+// The system's own box, which ShowMessageBox uses while no handler is installed.
+void ShowSystemMessageBox(const String& text);
+
 // Thin wrappers over the system's dynamic libraries; callers log their own failures.
 void* OpenLibrary(const String& path);
 bool CloseLibrary(void* library);

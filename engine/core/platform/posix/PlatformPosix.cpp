@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <time.h>
 
+#include <cstdio>
 #include <new>
 
 #include "engine/core/Array.h"
@@ -113,6 +114,12 @@ double GetTimeMs()
     // Whole milliseconds, as the Windows tick count gives them.
     const long long milliseconds = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     return static_cast<double>(milliseconds);
+}
+
+// No desktop to show a box on: the text goes to the standard error stream.
+void ShowSystemMessageBox(const String& text)
+{
+    std::fprintf(stderr, "%s\n", text.GetBuffer());
 }
 
 int PumpMessages()

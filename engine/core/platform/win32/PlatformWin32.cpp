@@ -40,6 +40,11 @@ double GetTimeMs()
     return static_cast<double>(GetTickCount());
 }
 
+void ShowSystemMessageBox(const String& text)
+{
+    MessageBoxA(nullptr, text.GetBuffer(), "", MB_OK);
+}
+
 int PumpMessages()
 {
     MSG message;
