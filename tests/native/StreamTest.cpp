@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Stream.h"
+#include "tests/support/ByteStream.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SampleClasses.h"
 
@@ -14,21 +15,8 @@ namespace {
 
 std::vector<uint8_t> Bytes(const Stream& stream)
 {
-    return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetPosition());
+    return WrittenBytes(stream);
 }
-
-// A stream for reading the given bytes, as a file would be after opening.
-class ByteStream : public Stream {
-public:
-    explicit ByteStream(const std::vector<uint8_t>& bytes) : Stream(0, 1024)
-    {
-        if (!bytes.empty()) {
-            uint8_t* copy = new uint8_t[bytes.size()];
-            std::memcpy(copy, bytes.data(), bytes.size());
-            AdoptBuffer(copy, static_cast<int32_t>(bytes.size()));
-        }
-    }
-};
 
 void PutInt32(std::vector<uint8_t>& out, int32_t value)
 {
