@@ -1,0 +1,37 @@
+// One pass of an effect: a render state block plus Apply, which binds the vertex streams,
+// shaders, shader constants and textures for one draw of the geometry. The renderer keeps
+// the pass's vertex layout and recorded states through the RendererResource part; the
+// changed flag tells it to record them again at the next draw.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Object.h"
+#include "engine/core/Pointer.h"
+#include "engine/render/RenderStateBlock.h"
+#include "engine/render/RendererResource.h"
+
+namespace Vorn {
+
+class Pass : public Object, public RendererResource {
+    VORN_DECLARE_CLASS(Pass)
+public:
+    // Asks the renderer it is bound to, if any, to release what it cached for the pass.
+    ~Pass() override;
+
+    // Binds what the pass draws with; non-zero means the pass is not drawn.
+    virtual int Apply() = 0;
+    // Marks the pass changed; derived passes also copy their effect's settings.
+    virtual void Refresh();
+
+    RenderStateBlock* GetRenderStateBlock() const { return renderStateBlock.Get(); }
+
+protected:
+    explicit Pass(const String& passName = String());
+
+    Pointer<RenderStateBlock> renderStateBlock; // made by the constructor, with the defaults
+};
+
+VORN_REGISTER_CLASS(Pass)
+
+} // namespace Vorn

@@ -1,0 +1,163 @@
+#include "engine/render/Renderer.h"
+
+#include <cstdlib>
+
+#include "engine/core/Log.h"
+#include "engine/resources/ModuleManager.h"
+#include "engine/scene/GeometryNode.h"
+
+namespace Vorn {
+
+namespace {
+
+Pointer<Renderer> currentRenderer;
+
+int CompareSortKeys(const void* a, const void* b)
+{
+    const float first = static_cast<const SortedGeometry*>(a)->key;
+    const float second = static_cast<const SortedGeometry*>(b)->key;
+    return first < second ? -1 : (first > second ? 1 : 0);
+}
+
+// The audio listener turns with the camera once the sound manager exists; until then a
+// frame has no listener to move.
+void UpdateAudioListener() {}
+
+} // namespace
+
+Renderer::Renderer()
+    : displayModes(1, 1), desktopModeIndex(-1), window(nullptr), windowX(0), windowY(0), windowWidth(0),
+      windowHeight(0), fullScreen(false), colorBits(0), alphaBits(0), depthBits(0), stencilBits(0),
+      multisampleIndex(1), maxSimultaneousTextures(0), maxActiveLights(0), projectedTextures(false),
+      volumeTextures(false), cubeTextures(false), vertexShaderLevel(ShaderNone), pixelShaderLevel(ShaderNone),
+      pointSprites(false), depthTextures(false), currentPass(nullptr), enabledLights(1, 1), postUpdateList(1, 1),
+      sortedList(1, 1)
+{
+}
+
+Renderer::~Renderer()
+{
+    for (int32_t i = 0; i < displayModes.GetCount(); ++i)
+        delete displayModes[i];
+}
+
+int Renderer::OpenWindow(int32_t modeIndex, const String& title, WindowHandle parent, int32_t x, int32_t y,
+                         int32_t width, int32_t height)
+{
+    if (window && CloseWindow() != 0) {
+        LogError("Закрытие окна неудачно.");
+        return 1;
+    }
+    if (modeIndex < 0 || modeIndex >= displayModes.GetCount())
+        return 3;
+    const DisplayMode& mode = *displayModes[modeIndex];
+    const int status = mode.fullScreen
+                           ? CreateSystemWindow(&window, title, parent, true, mode.colorBits, 0, 0, mode.width,
+                                                mode.height)
+                           : CreateSystemWindow(&window, title, parent, false, mode.colorBits, x, y, width, height);
+    if (status != 0) {
+        window = nullptr;
+        LogError("Создание окна неудачно.");
+        return 1;
+    }
+    windowX = mode.fullScreen ? 0 : x;
+    windowY = mode.fullScreen ? 0 : y;
+    windowWidth = mode.fullScreen ? mode.width : width;
+    windowHeight = mode.fullScreen ? mode.height : height;
+    return CreateDevice(modeIndex, title, parent, x, y, width, height);
+}
+
+int Renderer::CloseWindow()
+{
+    currentGeometry = nullptr;
+    if (ReleaseDevice() != 0)
+        return 1;
+    if (!window)
+        return 3;
+    if (DestroySystemWindow(window) != 0) {
+        LogError("Закрытие окна неудачно.");
+        return 1;
+    }
+    window = nullptr;
+    return 0;
+}
+
+// The current camera is updated here once cameras exist; until then the view and
+// projection stay what the caller set.
+int Renderer::BeginFrame()
+{
+    const int status = BeginScene();
+    // Post-update controllers render their textures here once controllers can; the list
+    // is emptied every frame either way, since controllers register again each update.
+    postUpdateList.Clear();
+    UpdateAudioListener();
+    return status;
+}
+
+int Renderer::EndFrame()
+{
+    FlushSortedGeometry();
+    currentGeometry = nullptr;
+    return Present();
+}
+
+void Renderer::SetCurrentGeometry(GeometryNode* geometry)
+{
+    currentGeometry = geometry;
+}
+
+void Renderer::AddSortedGeometry(GeometryNode* geometry, float key)
+{
+    sortedList.Append(SortedGeometry{ geometry, key });
+}
+
+void Renderer::FlushSortedGeometry()
+{
+    const int32_t count = sortedList.GetCount();
+    if (count > 1)
+        std::qsort(&sortedList[0], static_cast<size_t>(count), sizeof(SortedGeometry), &CompareSortKeys);
+    for (int32_t i = 0; i < count; ++i)
+        sortedList[i].geometry->DrawSorted(*this);
+    sortedList.Clear();
+}
+
+void Renderer::RegisterPostUpdate(Controller* controller)
+{
+    if (postUpdateList.Find(controller) < 0)
+        postUpdateList.Append(controller);
+}
+
+Renderer* GetRenderer()
+{
+    return currentRenderer.Get();
+}
+
+int CreateRendererFromModule(const String& name)
+{
+    Module* module = nullptr;
+    if (ModuleManager::LoadModule(name, &module) != 0 || !module) {
+        LogWarning("Невозможно загрузить библиотеку рендерера [%s].", name.GetBuffer());
+        return 3;
+    }
+    CreateRendererFunction create = nullptr;
+    if (FindFunction(*module, &create, String("CreateRenderer")) != 0 || !create) {
+        LogError("В модуле не найдена функция создания рендерера [%s].", name.GetBuffer());
+        return 3;
+    }
+    Renderer* created = nullptr;
+    if (create(&created) != 0 || !created) {
+        LogError("Создание рендерера [%s] неудачно.", name.GetBuffer());
+        return 1;
+    }
+    currentRenderer = created;
+    created->module = module;
+    return 0;
+}
+
+int DestroyRenderer()
+{
+    currentRenderer = nullptr;
+    return 0;
+}
+
+} // namespace Vorn

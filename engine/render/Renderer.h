@@ -1,0 +1,242 @@
+// The engine's abstract drawing device. Exactly one renderer is current at a time; it is
+// created by name from a renderer module and reached through GetRenderer(). Scene nodes,
+// effects, passes, textures, buffers and shaders never talk to the graphics API: they call
+// the operations below, and the renderer makes the device objects they need at their first
+// use (see RendererResource). The virtual operations keep a fixed order; back ends override
+// them all.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Array.h"
+#include "engine/core/Color.h"
+#include "engine/core/Matrix4.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Pointer.h"
+#include "engine/core/RefCounted.h"
+#include "engine/core/String.h"
+#include "engine/resources/Module.h"
+
+namespace Vorn {
+
+class BaseTexture;
+class Buffer;
+class ColorBuffer;
+class Controller;
+class CubeTexture;
+class FloatBuffer;
+class GeometryNode;
+class IntBuffer;
+class Light;
+class OcclusionQuery;
+class Pass;
+class PixelShader;
+class Shader;
+class Texture;
+class Vector3Buffer;
+class Vector4Buffer;
+class VertexShader;
+
+// Shader model the device runs; Level3 is never reported below ShaderNone's code.
+enum ShaderLevel : int32_t {
+    ShaderLevel1 = 0, // 1.x
+    ShaderLevel2 = 1, // 2.0
+    ShaderLevel3 = 2, // 3.0
+    ShaderNone = 4,   // none, or a version the engine does not use
+};
+
+// Flags of Clear.
+enum ClearFlags : int32_t {
+    ClearColor = 1,
+    ClearDepth = 2,
+    ClearStencil = 4,
+};
+
+// One usable combination of screen size, formats and sampling found by the renderer.
+struct DisplayMode {
+    int32_t reserved[2] = { 0, 0 };
+    int32_t width = 0;  // full-screen records only
+    int32_t height = 0; // full-screen records only
+    uint8_t fullScreen = 0;
+    int32_t colorBits = 0;
+    int32_t redBits = 0;
+    int32_t greenBits = 0;
+    int32_t blueBits = 0;
+    int32_t alphaBits = 0; // also counts an unused fourth channel: 8 for X8R8G8B8, 1 for X1R5G5B5
+    int32_t depthBits = 0;
+    int32_t stencilBits = 0;
+    int32_t multisampleIndex = 1; // 1 for none, then one per supported sample count
+};
+
+// One entry of the sorted list: geometry drawn after the opaque scene, by ascending key.
+struct SortedGeometry {
+    GeometryNode* geometry;
+    float key;
+    bool operator==(const SortedGeometry& other) const { return geometry == other.geometry && key == other.key; }
+};
+
+class Renderer : public RefCounted {
+public:
+    ~Renderer() override;
+
+    // Window and device ---------------------------------------------------------------
+    // Closes an open window first; creates the system window (full screen at 0, 0 with the
+    // mode's size, or windowed at the given rectangle) and then the device. Status 0, 1, 3.
+    int OpenWindow(int32_t modeIndex, const String& title, WindowHandle parent, int32_t x, int32_t y,
+                   int32_t windowWidth, int32_t windowHeight);
+    // Releases the device and every device object, then destroys the window. Status 0, 1, 3.
+    int CloseWindow();
+    int32_t GetDisplayModeCount() const { return displayModes.GetCount(); }
+    const DisplayMode* GetDisplayMode(int32_t index) const { return displayModes[index]; }
+    int32_t GetDesktopModeIndex() const { return desktopModeIndex; }
+    WindowHandle GetWindow() const { return window; }
+
+    // Capabilities of the device in use ----------------------------------------------
+    int32_t GetVertexShaderLevel() const { return vertexShaderLevel; }
+    int32_t GetPixelShaderLevel() const { return pixelShaderLevel; }
+    int32_t GetMaxSimultaneousTextures() const { return maxSimultaneousTextures; }
+    int32_t GetMaxActiveLights() const { return maxActiveLights; }
+    bool HasProjectedTextures() const { return projectedTextures; }
+    bool HasVolumeTextures() const { return volumeTextures; }
+    bool HasCubeTextures() const { return cubeTextures; }
+    bool HasPointSprites() const { return pointSprites; }
+    bool HasDepthTextures() const { return depthTextures; }
+    const String& GetAdapterDescription() const { return adapterDescription; }
+    const String& GetDriverName() const { return driverName; }
+    int32_t GetColorBits() const { return colorBits; }
+    int32_t GetAlphaBits() const { return alphaBits; }
+    int32_t GetDepthBits() const { return depthBits; }
+    int32_t GetStencilBits() const { return stencilBits; }
+    int32_t GetMultisampleIndex() const { return multisampleIndex; }
+    bool IsFullScreen() const { return fullScreen; }
+    const Color& GetClearColor() const { return clearColor; }
+
+    // Frames --------------------------------------------------------------------------
+    // Begins the scene, runs the registered post-update controllers once and turns the
+    // audio listener; 1 when the device is lost and the frame is to be skipped.
+    int BeginFrame();
+    // Draws the sorted geometry and presents.
+    int EndFrame();
+    void SetCurrentGeometry(GeometryNode* geometry);
+    GeometryNode* GetCurrentGeometry() const { return currentGeometry.Get(); }
+    void SetCurrentPass(Pass* pass) { currentPass = pass; }
+    Pass* GetCurrentPass() const { return currentPass; }
+    // Geometry of blended effects waits here until EndFrame, nearest (lowest key) first.
+    void AddSortedGeometry(GeometryNode* geometry, float key);
+    void FlushSortedGeometry();
+    int32_t GetSortedGeometryCount() const { return sortedList.GetCount(); }
+    // Post-update controllers register once per frame during the scene update.
+    void RegisterPostUpdate(Controller* controller);
+    int32_t GetPostUpdateCount() const { return postUpdateList.GetCount(); }
+
+    // Set and cleared by the effects that need them.
+    bool letterboxActive = false; // the letterbox effect draws bars this frame
+    bool mirroredView = false;    // a reflection is being rendered: culling is reversed
+
+    // Lights pushed before EnableLight and popped before DisableLight.
+    Array<Light*>& GetEnabledLights() { return enabledLights; }
+
+    // Virtual operations, in their fixed order ------------------------------------------
+    virtual int CreateDevice(int32_t modeIndex, const String& title, WindowHandle parent, int32_t x, int32_t y,
+                             int32_t windowWidth, int32_t windowHeight) = 0;
+    // Releases every stored device object, then the device.
+    virtual int ReleaseDevice() = 0;
+    virtual void ReleaseBuffer(Buffer* buffer) = 0;
+    virtual void ReleaseTexture(BaseTexture* texture) = 0;
+    virtual void ReleaseShader(Shader* shader) = 0;
+    // The pass's vertex declaration and the state block of its render state block.
+    virtual void ReleasePass(Pass* pass) = 0;
+    virtual void ReleaseQuery(OcclusionQuery* query) = 0;
+    virtual void BeginQuery(OcclusionQuery* query) = 0;
+    // Stores the visible-pixel count in the query.
+    virtual void EndQuery(OcclusionQuery* query) = 0;
+    virtual void SetTexture(BaseTexture* texture, int32_t stage) = 0;
+    virtual void SetVertexShader(VertexShader* shader) = 0;
+    virtual void SetVertexShaderConstants(int32_t firstRegister, const float* data, int32_t registerCount) = 0;
+    virtual void SetPixelShader(PixelShader* shader) = 0;
+    virtual void SetPixelShaderConstants(int32_t firstRegister, const float* data, int32_t registerCount) = 0;
+    // A FloatBuffer, Vector2Buffer, Vector3Buffer or Vector4Buffer.
+    virtual void SetTexCoordStream(Buffer* buffer, int32_t set) = 0;
+    virtual void SetColorStream(ColorBuffer* buffer) = 0;
+    // A buffer of 1 to 4 components.
+    virtual void SetPositionStream(Buffer* buffer) = 0;
+    virtual void SetPointSizeStream(FloatBuffer* buffer) = 0;
+    virtual void SetNormalStream(Vector3Buffer* buffer) = 0;
+    virtual void SetBlendWeightStream(Vector4Buffer* buffer) = 0;
+    virtual void SetBlendIndexStream(Vector4Buffer* buffer) = 0;
+    virtual void SetIndices(IntBuffer* buffer) = 0;
+    virtual void SetPass(Pass* pass) = 0;
+    // Draws the current geometry node with the bound streams and indices.
+    virtual void DrawCurrentGeometry() = 0;
+    virtual void DrawIndexedStreams(Buffer* positions, IntBuffer* indices, Vector4Buffer* stream1,
+                                    Vector4Buffer* stream2) = 0;
+    // Non-indexed; the primitive type comes from the current geometry node.
+    virtual void Draw(int32_t primitiveCount) = 0;
+    virtual int Clear(int32_t flags, const Color& color, float depth, int32_t stencil) = 0;
+    // 0, or 1 when the device is lost (the frame is skipped).
+    virtual int BeginScene() = 0;
+    virtual int Present() = 0;
+    virtual void GetWorldMatrix(Matrix4& matrix) = 0;
+    virtual void SetWorldMatrix(const Matrix4& matrix) = 0;
+    virtual void GetViewMatrix(Matrix4& matrix) = 0;
+    virtual void SetViewMatrix(const Matrix4& matrix) = 0;
+    virtual void GetProjectionMatrix(Matrix4& matrix) = 0;
+    virtual void SetProjectionMatrix(const Matrix4& matrix) = 0;
+    virtual void GetTextureMatrix(int32_t stage, Matrix4& matrix) = 0;
+    virtual void SetTextureMatrix(int32_t stage, const Matrix4& matrix) = 0;
+    // The light on top of the enabled-light stack, or null to switch the top light off.
+    virtual void EnableLight(Light* light) = 0;
+    // After the caller popped the stack: disables the light above the new top.
+    virtual void DisableLight() = 0;
+    // Face 0 to 5 (+X, -X, +Y, -Y, +Z, -Z); a null texture restores the previous target.
+    virtual void SetCubeRenderTarget(int32_t face, CubeTexture* texture) = 0;
+    virtual void SetRenderTarget(Texture* texture) = 0;
+    virtual void SetDepthRenderTarget(Texture* texture, float depthBias, float slopeScaledBias) = 0;
+    virtual int32_t GetViewportWidth() = 0;
+    virtual int32_t GetViewportHeight() = 0;
+    virtual void SetViewport(float x, float y, float viewportWidth, float viewportHeight) = 0;
+    virtual void SetGamma(int32_t gamma) = 0;
+
+protected:
+    Renderer();
+
+    // Device-independent part of the renderer's state, filled by the back end.
+    Pointer<Module> module;
+    Array<DisplayMode*> displayModes; // owned records
+    int32_t desktopModeIndex;         // -1 until a full-screen mode matches the desktop
+    WindowHandle window;
+    int32_t windowX, windowY, windowWidth, windowHeight;
+    bool fullScreen;
+    int32_t colorBits, alphaBits, depthBits, stencilBits, multisampleIndex;
+    String adapterDescription;
+    String driverName;
+    int32_t maxSimultaneousTextures;
+    int32_t maxActiveLights;
+    bool projectedTextures, volumeTextures, cubeTextures;
+    int32_t vertexShaderLevel; // ShaderNone until a device exists
+    int32_t pixelShaderLevel;  // ShaderNone until a device exists
+    bool pointSprites;         // the largest point size is above 1
+    bool depthTextures;
+    Color clearColor;
+    Pointer<GeometryNode> currentGeometry;
+    Pass* currentPass;
+    Array<Light*> enabledLights;
+    Array<Controller*> postUpdateList;
+    Array<SortedGeometry> sortedList;
+
+private:
+    friend int CreateRendererFromModule(const String& name);
+};
+
+// The current renderer, or null.
+Renderer* GetRenderer();
+// Loads the module, finds its "CreateRenderer" entry point and makes the renderer it
+// creates the current one. Status 0, 1 or 3; logged.
+int CreateRendererFromModule(const String& name);
+// Lets go of the current renderer; always 0.
+int DestroyRenderer();
+
+// A renderer module's "CreateRenderer" entry point.
+using CreateRendererFunction = int (*)(Renderer** renderer);
+
+} // namespace Vorn

@@ -1,0 +1,196 @@
+// The engine side of the renderer: creation from a module, the frame calls, the sorted
+// and post-update lists, and the release requests that device-object owners send to the
+// renderer holding their objects. The native tree runs them on the null renderer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/animation/Controller.h"
+#include "engine/render/OcclusionQuery.h"
+#include "engine/render/Pass.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
+#include "engine/resources/Buffer.h"
+#include "engine/resources/ModuleManager.h"
+#include "engine/scene/GeometryNode.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RecordingRenderer.h"
+
+using namespace Vorn;
+
+namespace {
+
+// Notes the order in which the sorted list draws it.
+class SortedProbe : public GeometryNode {
+public:
+    SortedProbe(const char* probeName, std::vector<std::string>& drawn) : GeometryNode(String(probeName)), log(drawn) {}
+    int32_t GetPrimitiveType() const override { return PrimitiveTriangles; }
+    void DrawSorted(Renderer&) override { log.push_back(GetName().GetBuffer()); }
+
+private:
+    std::vector<std::string>& log;
+};
+
+class ProbePass : public Pass {
+public:
+    int Apply() override { return 0; }
+};
+
+class ProbeQuery : public OcclusionQuery {};
+
+void RegisterModuleWith(const char* moduleName, CreateRendererFunction create)
+{
+    StaticModule* module = new StaticModule(String(moduleName));
+    const Pointer<Module> hold(module);
+    if (create)
+        module->AddFunction(String("CreateRenderer"), create);
+    ModuleManager::RegisterModule(module);
+}
+
+class RendererTest : public ::testing::Test {
+protected:
+    void TearDown() override { DestroyRenderer(); }
+};
+
+} // namespace
+
+TEST_F(RendererTest, CreationFromAModuleReportsEachFailure)
+{
+    RegisterModuleWith("NoEntryPoint", nullptr);
+    RegisterModuleWith("FailingRenderer", +[](Renderer**) { return 1; });
+    struct Case {
+        const char* module;
+        int status;
+        const char* line;
+    } cases[] = {
+        { "NoSuchRenderer", 3, "WARNING. Невозможно загрузить библиотеку рендерера [NoSuchRenderer]." },
+        { "NoEntryPoint", 3, "ERROR. В модуле не найдена функция создания рендерера [NoEntryPoint]." },
+        { "FailingRenderer", 1, "ERROR. Создание рендерера [FailingRenderer] неудачно." },
+        // The Direct3D 9 module exists in every build; without d3d9.dll it creates nothing.
+        { "DirectX9", 1, "ERROR. Создание рендерера [DirectX9] неудачно." },
+    };
+    for (const Case& test : cases) {
+        LogCapture log;
+        EXPECT_EQ(CreateRendererFromModule(String(test.module)), test.status) << test.module;
+        EXPECT_TRUE(log.Contains(test.line)) << test.module;
+        EXPECT_EQ(GetRenderer(), nullptr) << test.module;
+    }
+}
+
+TEST_F(RendererTest, NewRendererIsCurrentWithoutShaderLevelsOrModes)
+{
+    RecordingRenderer* renderer = MakeRecordingRendererCurrent();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(GetRenderer(), renderer);
+    EXPECT_EQ(renderer->GetVertexShaderLevel(), ShaderNone);
+    EXPECT_EQ(renderer->GetPixelShaderLevel(), ShaderNone);
+    EXPECT_EQ(renderer->GetDesktopModeIndex(), -1);
+    // No modes: there is nothing to open.
+    EXPECT_EQ(renderer->OpenWindow(0, String("Test"), nullptr, 0, 0, 64, 64), 3);
+    EXPECT_EQ(renderer->CloseWindow(), 3);
+    EXPECT_EQ(DestroyRenderer(), 0);
+    EXPECT_EQ(GetRenderer(), nullptr);
+}
+
+TEST_F(RendererTest, EndFrameDrawsSortedGeometryNearestFirstThenPresents)
+{
+    RecordingRenderer* renderer = MakeRecordingRendererCurrent();
+    ASSERT_NE(renderer, nullptr);
+    std::vector<std::string> drawn;
+    Pointer<GeometryNode> far = new SortedProbe("far", drawn);
+    Pointer<GeometryNode> near = new SortedProbe("near", drawn);
+    Pointer<GeometryNode> middle = new SortedProbe("middle", drawn);
+    renderer->AddSortedGeometry(far.Get(), 30.0f);
+    renderer->AddSortedGeometry(near.Get(), -2.5f);
+    renderer->AddSortedGeometry(middle.Get(), 7.0f);
+    renderer->SetCurrentGeometry(middle.Get());
+
+    EXPECT_EQ(renderer->EndFrame(), 0);
+    EXPECT_EQ(drawn, (std::vector<std::string>{ "near", "middle", "far" }));
+    EXPECT_EQ(renderer->GetSortedGeometryCount(), 0);
+    EXPECT_EQ(renderer->GetCurrentGeometry(), nullptr);
+    EXPECT_EQ(renderer->presents, 1);
+}
+
+TEST_F(RendererTest, BeginFrameEmptiesThePostUpdateListAndPassesOnDeviceLoss)
+{
+    RecordingRenderer* renderer = MakeRecordingRendererCurrent();
+    ASSERT_NE(renderer, nullptr);
+    Pointer<Controller> first = new Controller();
+    Pointer<Controller> second = new Controller();
+    renderer->RegisterPostUpdate(first.Get());
+    renderer->RegisterPostUpdate(second.Get());
+    renderer->RegisterPostUpdate(first.Get());
+    EXPECT_EQ(renderer->GetPostUpdateCount(), 2);
+    EXPECT_EQ(renderer->BeginFrame(), 0);
+    EXPECT_EQ(renderer->GetPostUpdateCount(), 0);
+
+    renderer->lost = true;
+    renderer->RegisterPostUpdate(first.Get());
+    EXPECT_EQ(renderer->BeginFrame(), 1);
+    EXPECT_EQ(renderer->GetPostUpdateCount(), 0);
+}
+
+// Each owner asks the renderer that stored its device object to release it when it goes,
+// and asks nothing while no object is stored.
+TEST_F(RendererTest, OwnersReleaseTheirDeviceObjectsWhenDestroyed)
+{
+    RecordingRenderer* renderer = MakeRecordingRendererCurrent();
+    ASSERT_NE(renderer, nullptr);
+    const void* deviceObject = &renderer;
+
+    std::vector<std::string> expected;
+    auto destroyStored = [&](Object* owner, RendererResource* resource, const char* kind) {
+        const Pointer<Object> hold(owner);
+        resource->StoreDeviceObject(&deviceObject, sizeof deviceObject);
+        EXPECT_EQ(resource->GetResourceRenderer(), renderer);
+        expected.push_back(std::string(kind) + " " + std::to_string(owner->GetID()));
+    };
+    Vector3Buffer* buffer = new Vector3Buffer(3);
+    destroyStored(buffer, buffer, "buffer");
+    VertexShader* shader = new VertexShader();
+    destroyStored(shader, shader, "shader");
+    Texture* texture = new Texture();
+    destroyStored(texture, texture, "texture");
+    ProbePass* pass = new ProbePass();
+    destroyStored(pass, pass, "pass");
+    ProbeQuery* query = new ProbeQuery();
+    destroyStored(query, query, "query");
+    EXPECT_EQ(renderer->released, expected);
+
+    // A pass whose recorded states alone are stored is released all the same.
+    renderer->released.clear();
+    {
+        Pointer<ProbePass> recorded = new ProbePass();
+        recorded->GetRenderStateBlock()->StoreDeviceObject(&deviceObject, sizeof deviceObject);
+        expected = { "pass " + std::to_string(recorded->GetID()) };
+    }
+    EXPECT_EQ(renderer->released, expected);
+
+    renderer->released.clear();
+    {
+        Pointer<Vector3Buffer> unused = new Vector3Buffer(3);
+        Pointer<PixelShader> unbound = new PixelShader();
+    }
+    EXPECT_TRUE(renderer->released.empty());
+}
+
+TEST(RendererResource, StoresFetchesAndResets)
+{
+    Pointer<FloatBuffer> buffer = new FloatBuffer(1);
+    EXPECT_TRUE(buffer->IsChanged());
+    buffer->SetChanged(false);
+    const uint64_t stored = 0x1122334455667788ull;
+    buffer->StoreDeviceObject(&stored, sizeof stored);
+    uint64_t fetched = 0;
+    buffer->FetchDeviceObject(&fetched, sizeof fetched);
+    EXPECT_EQ(fetched, stored);
+    EXPECT_EQ(buffer->GetResourceRenderer(), nullptr); // no renderer is current here
+
+    buffer->ResetDeviceObject();
+    buffer->FetchDeviceObject(&fetched, sizeof fetched);
+    EXPECT_EQ(fetched, 0u);
+    EXPECT_TRUE(buffer->IsChanged());
+}

@@ -1,0 +1,66 @@
+// A null renderer that notes which device objects it was asked to release, made current
+// through a linked-in module of its own, the way the saver makes its renderer current.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/render/NullRenderer.h"
+#include "engine/render/OcclusionQuery.h"
+#include "engine/render/Pass.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
+#include "engine/resources/Buffer.h"
+#include "engine/resources/ModuleManager.h"
+
+namespace Vorn {
+
+class RecordingRenderer : public NullRenderer {
+public:
+    void ReleaseBuffer(Buffer* buffer) override { Note("buffer", buffer); }
+    void ReleaseTexture(BaseTexture* texture) override { Note("texture", texture); }
+    void ReleaseShader(Shader* shader) override { Note("shader", shader); }
+    void ReleasePass(Pass* pass) override { Note("pass", pass); }
+    void ReleaseQuery(OcclusionQuery* query) override { Note("query", query); }
+    int BeginScene() override { return lost ? 1 : 0; }
+    int Present() override
+    {
+        ++presents;
+        return 0;
+    }
+
+    // "kind ID" per release, in call order.
+    std::vector<std::string> released;
+    bool lost = false;
+    int presents = 0;
+
+private:
+    template <class Owner>
+    void Note(const char* kind, Owner* owner)
+    {
+        released.push_back(std::string(kind) + " " + std::to_string(static_cast<Object*>(owner)->GetID()));
+        owner->ResetDeviceObject();
+    }
+};
+
+// Makes a new RecordingRenderer the current renderer (registering the module once).
+inline RecordingRenderer* MakeRecordingRendererCurrent()
+{
+    static RecordingRenderer* created = nullptr;
+    static const bool registered = [] {
+        StaticModule* module = new StaticModule(String("RecordingRenderer"));
+        const Pointer<Module> hold(module);
+        module->AddFunction(String("CreateRenderer"), +[](Renderer** slot) {
+            created = new RecordingRenderer();
+            *slot = created;
+            return 0;
+        });
+        return ModuleManager::RegisterModule(module) == 0;
+    }();
+    if (!registered || CreateRendererFromModule(String("RecordingRenderer")) != 0)
+        return nullptr;
+    return created;
+}
+
+} // namespace Vorn
