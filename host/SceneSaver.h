@@ -29,6 +29,16 @@ public:
     int DestroySaverData() override;
     int CacheSaverData() override;
     int OnSettingsInit(HWND dialog) override;
+
+    bool GetFilmResolution() const { return currentFilmResolution; }
+    float GetOldFilmPower() const { return currentOldFilmPower; }
+
+private:
+    // The saver's own two options, in the same two layers as the host's settings.
+    bool defaultFilmResolution;  // widescreen film frame
+    float defaultOldFilmPower;   // strength of the sepia and old-film look, 0 to 1
+    bool currentFilmResolution;
+    float currentOldFilmPower;
 };
 
 } // namespace Vorn

@@ -1,7 +1,14 @@
 #include "host/ScreensaverApp.h"
 
+#include <new>
+
 #include "engine/core/Engine.h"
+#include "engine/core/InputManager.h"
 #include "engine/core/Log.h"
+#include "engine/render/Renderer.h"
+#include "engine/resources/CodecManager.h"
+#include "engine/resources/FileManager.h"
+#include "engine/resources/ModuleManager.h"
 
 namespace Vorn {
 
@@ -9,7 +16,8 @@ ScreensaverApp* ScreensaverApp::instance = nullptr;
 
 ScreensaverApp::ScreensaverApp()
     : InputHandler(String()), mode(RunMode::Configure), module(GetModuleHandleW(nullptr)), parentWindow(nullptr),
-      registryPath("Software\\HALVARD Studio\\Test Screensaver"), hostWindow(nullptr), running(false)
+      registryPath("Software\\HALVARD Studio\\Test Screensaver"), webSiteUrl("https://dustvale.example/"),
+      strings(32), hostWindow(nullptr), running(false)
 {
     instance = this;
 }
@@ -23,6 +31,10 @@ ScreensaverApp::~ScreensaverApp()
 }
 
 namespace {
+
+// The audio library's global stream volume is set here once the sound manager exists;
+// until then there is nothing to turn up or down.
+void SetStreamVolume(int32_t) {}
 
 struct Step {
     int (ScreensaverApp::*run)();
@@ -77,8 +89,9 @@ int ScreensaverApp::Create()
         running = true;
         return 0;
     }
-    // The gamma ramp and the stream volume are set here once the renderer and the sound
-    // manager exist.
+    if (Renderer* renderer = GetRenderer())
+        renderer->SetGamma(current.Gamma);
+    SetStreamVolume((current.Music || current.SFX) ? current.Volume : 0);
     static const Step saverSteps[] = {
         { &ScreensaverApp::CreateLoaderVisuals, "Невозможно создать данные визуализации.", nullptr, true },
         { &ScreensaverApp::ShowLoadingScreen, "Невозможно вывести загрузочный экран.", nullptr, true },
@@ -145,8 +158,31 @@ int ScreensaverApp::Initialize()
         LogError("Невозможно создать рендерер DirectX.");
         return 1;
     }
-    // Codec modules and the resource archives are loaded and mounted here once the
-    // module manager and the file system exist.
+    static const char* const interfaceCodecs[] = { "BMPImageCodec", "JPGImageCodec", "RAR2FileCodec" };
+    static const char* const sceneCodecs[] = { "BMPImageCodec", "JPGImageCodec", "TGAImageCodec",
+                                               "CUBEImageCodec", "STRSceneCodec", "RAR2FileCodec" };
+    const bool scene = mode == RunMode::Saver || mode == RunMode::Test;
+    const char* const* codecs = scene ? sceneCodecs : interfaceCodecs;
+    const size_t codecCount = scene ? sizeof sceneCodecs / sizeof *sceneCodecs : sizeof interfaceCodecs / sizeof *interfaceCodecs;
+    // A codec that does not load shows later, as the file it should have read.
+    for (size_t i = 0; i < codecCount; ++i)
+        ModuleManager::LoadModule(String(codecs[i]));
+    for (size_t i = 0; i < codecCount; ++i)
+        CodecManager::LoadCodec(String(codecs[i]));
+    if (FileManager::MountResourceArchive(134, String("CustomData.rar2")) != 0) {
+        LogError("Невозможно подсоединить директорию CustomData.");
+        return 1;
+    }
+    if (scene) {
+        if (FileManager::MountResourceArchive(227, String("Media.rar2")) != 0) {
+            LogError("Невозможно подсоединить директорию Media.");
+            return 1;
+        }
+        if (RegisterInputHandler(this) != 0) {
+            LogError("Невозможно зарегистрировать обработчик событий.");
+            return 1;
+        }
+    }
     return OnInitialize();
 }
 
@@ -175,8 +211,11 @@ int ScreensaverApp::OnInput(const InputEvent* event)
     const InputAction action = static_cast<InputAction>(event->action);
     if ((device == InputDevice::Keyboard || device == InputDevice::Mouse) && action == InputAction::Press)
         running = false;
-    // The move counter belongs to the settings' exit-on-mouse-move switch, which
-    // arrives with the settings store; until then moves never end the saver.
+    // Ten moves are forgiven (a mouse jiggles when the desk is touched); the eleventh of
+    // the process ends the saver, and the count never starts again.
+    static int32_t movesLeft = 10;
+    if (device == InputDevice::Mouse && action == InputAction::Move && current.ExitOnMouseMove && --movesLeft < 0)
+        running = false;
     if (device == InputDevice::Window && action == InputAction::Close && event->code == 0)
         running = false;
     return OnSaverInput(event);
@@ -185,23 +224,28 @@ int ScreensaverApp::OnInput(const InputEvent* event)
 // --- steps whose subsystems are not part of the program yet ------------------------------
 // Each reports failure, so start-up stops there with that step's own message.
 
-int ScreensaverApp::SelectMode() { return 1; }
-int ScreensaverApp::LoadDefaults() { return 1; }
-int ScreensaverApp::ApplyDefaults() { return 1; }
-int ScreensaverApp::ReadRegistry() { return 1; }
-int ScreensaverApp::LogSettings() { return 1; }
-int ScreensaverApp::LoadStrings() { return 1; }
-int ScreensaverApp::CreateWindows() { return 1; }
-int ScreensaverApp::CreateRenderer() { return 1; }
 int ScreensaverApp::CreateLoaderVisuals() { return 1; }
 int ScreensaverApp::ShowLoadingScreen() { return 1; }
 int ScreensaverApp::RunConfigure() { return 1; }
-int ScreensaverApp::RunPreview() { return 1; }
-int ScreensaverApp::RunFrameLoop() { return 1; }
 
 // Nothing of these was made yet, so there is nothing to take down.
 int ScreensaverApp::DestroyLoaderVisuals() { return 0; }
-int ScreensaverApp::DestroyWindows() { return 0; }
-int ScreensaverApp::DestroyRenderer() { return 0; }
+
+// --- renderer ------------------------------------------------------------------------------
+
+int ScreensaverApp::CreateRenderer()
+{
+    return CreateRendererFromModule(String("DirectX9"));
+}
+
+int ScreensaverApp::DestroyRenderer()
+{
+    return Vorn::DestroyRenderer();
+}
+
+const String* ScreensaverApp::FindString(const char* key) const
+{
+    return strings.Find(String(key));
+}
 
 } // namespace Vorn

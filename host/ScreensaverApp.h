@@ -9,16 +9,11 @@
 
 #include "engine/core/InputHandler.h"
 #include "engine/core/String.h"
+#include "host/CommandLine.h"
+#include "host/FrameTimer.h"
+#include "host/SettingsText.h"
 
 namespace Vorn {
-
-enum class RunMode : int32_t {
-    Preview = 0,
-    Saver = 1,
-    Test = 2,
-    Configure = 3,
-    ChangePassword = 4,
-};
 
 class ScreensaverApp : public InputHandler {
 public:
@@ -55,6 +50,15 @@ public:
     RunMode GetMode() const { return mode; }
     bool IsRunning() const { return running; }
     void Stop() { running = false; }
+    const Settings& GetSettings() const { return current; }
+    const Settings& GetDefaultSettings() const { return defaults; }
+    const String& GetRegistryPath() const { return registryPath; }
+    // The user-interface text of the key, or null.
+    const String* FindString(const char* key) const;
+    HWND GetHostWindow() const { return hostWindow; }
+
+    // Writes the current settings to the registry key (also the settings dialog's OK).
+    int WriteRegistry();
 
     // The one application of the process, for window and dialog procedures.
     static ScreensaverApp* GetInstance() { return instance; }
@@ -62,6 +66,8 @@ public:
 protected:
     // Start-up and teardown steps, in the order Create and Destroy take them.
     int SelectMode();
+    // Reads "MEDIADATA" resource id into a heap buffer (delete[]); logs a missing one.
+    bool ReadTextResource(int32_t id, char** text, int32_t* length);
     int LoadDefaults();
     int ApplyDefaults();
     int ReadRegistry();
@@ -80,12 +86,24 @@ protected:
     int RunPreview();
     int RunFrameLoop();
 
+    // The class name and title of the preview window.
+    String PreviewClassName() const;
+    int CreatePreviewWindow();
+    int CreateFullScreenWindow();
+    // The mode the settings ask for, else the desktop's; -1 when there is neither.
+    int32_t ChooseDisplayMode() const;
+
     RunMode mode;
     HINSTANCE module;
     HWND parentWindow;
     String registryPath;
+    String webSiteUrl; // the maker's page, opened from the settings dialog
+    Settings defaults; // from the defaults text
+    Settings current;  // effective values: defaults, then the registry
+    StringsTable strings;
     HWND hostWindow;
     bool running;
+    FrameTimer frameTimer;
 
 private:
     static ScreensaverApp* instance;

@@ -1,0 +1,251 @@
+// The saver's windows and loops: the preview child window with its picture and message
+// loop, the full-screen window that the renderer opens, and the frame loop.
+#include "host/ScreensaverApp.h"
+
+#include <new>
+
+#include "engine/core/InputManager.h"
+#include "engine/core/Log.h"
+#include "engine/render/Renderer.h"
+#include "engine/resources/FileManager.h"
+#include "engine/resources/VirtualFile.h"
+
+namespace Vorn {
+
+namespace {
+
+constexpr UINT StartPaintTimer = WM_USER; // posted once by the preview loop
+constexpr UINT_PTR PaintTimer = 1;
+
+// Set until the preview has painted its first picture.
+bool paintPending = false;
+
+// Copies "preview.bmp" to a temporary file and draws it scaled to the window's client area.
+void PaintPreview(HWND window)
+{
+    PAINTSTRUCT paint;
+    HDC target = BeginPaint(window, &paint);
+    VirtualFile* file = FileManager::FindFile(String("preview.bmp"));
+    char folder[MAX_PATH];
+    char path[MAX_PATH];
+    bool written = false;
+    if (file && file->Open(VirtualFile::ReadMode) == 0) {
+        if (GetTempPathA(sizeof folder, folder) != 0 && GetTempFileNameA(folder, "NEW", 0, path) != 0) {
+            HANDLE out = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (out != INVALID_HANDLE_VALUE) {
+                DWORD done = 0;
+                written = WriteFile(out, file->GetBuffer(), static_cast<DWORD>(file->GetSize()), &done, nullptr) &&
+                          done == static_cast<DWORD>(file->GetSize());
+                CloseHandle(out);
+            }
+        }
+        file->Close();
+    }
+    if (written) {
+        RECT client;
+        GetClientRect(window, &client);
+        HBITMAP picture = static_cast<HBITMAP>(
+            LoadImageA(nullptr, path, IMAGE_BITMAP, client.right, client.bottom, LR_LOADFROMFILE));
+        if (picture) {
+            HDC memory = CreateCompatibleDC(target);
+            HGDIOBJ previous = SelectObject(memory, picture);
+            BitBlt(target, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+            SelectObject(memory, previous);
+            DeleteDC(memory);
+            DeleteObject(picture);
+        }
+        DeleteFileA(path);
+    }
+    EndPaint(window, &paint);
+}
+
+LRESULT CALLBACK PreviewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ScreensaverApp* app = ScreensaverApp::GetInstance();
+    switch (message) {
+    case WM_CLOSE:
+    case WM_DESTROY:
+    case WM_QUIT:
+        if (app)
+            app->Stop();
+        return 1;
+    case WM_SYSCOMMAND:
+        switch (wParam) {
+        case SC_NEXTWINDOW:
+        case SC_PREVWINDOW:
+        case SC_CLOSE:
+            if (app)
+                app->Stop();
+            return 1;
+        case SC_SCREENSAVE:
+            return 0;
+        }
+        break;
+    case WM_TIMER:
+        paintPending = false;
+        KillTimer(window, PaintTimer);
+        break;
+    case StartPaintTimer:
+        SetTimer(window, PaintTimer, 500, nullptr);
+        break;
+    case WM_PAINT:
+        PaintPreview(window);
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+} // namespace
+
+String ScreensaverApp::PreviewClassName() const
+{
+    const String* name = FindString("AppName");
+    return name ? *name : String("ZEVEDARIRIVOZ 3D SCREENSAVER APPLICATION");
+}
+
+int ScreensaverApp::CreateWindows()
+{
+    switch (mode) {
+    case RunMode::Preview:
+        return CreatePreviewWindow();
+    case RunMode::Saver:
+    case RunMode::Test:
+        return CreateFullScreenWindow();
+    default:
+        return 0;
+    }
+}
+
+int ScreensaverApp::CreatePreviewWindow()
+{
+    const String className = PreviewClassName();
+    WNDCLASSA windowClass{};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = &PreviewWindowProc;
+    windowClass.hInstance = module;
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.lpszClassName = className.GetBuffer();
+    RegisterClassA(&windowClass);
+
+    RECT rect = { 100, 100, 150, 150 };
+    if (parentWindow)
+        GetClientRect(parentWindow, &rect);
+    // The system refuses a child window without a parent, so with no parent the preview
+    // is a small pop-up on the desktop instead.
+    const DWORD style = parentWindow ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
+    AdjustWindowRect(&rect, style, FALSE);
+    hostWindow = CreateWindowA(className.GetBuffer(), className.GetBuffer(), style, rect.left, rect.top,
+                               rect.right - rect.left, rect.bottom - rect.top, parentWindow, nullptr, module, nullptr);
+    return hostWindow ? 0 : 1;
+}
+
+int32_t ScreensaverApp::ChooseDisplayMode() const
+{
+    const Renderer* renderer = GetRenderer();
+    if (!renderer)
+        return -1;
+    if (current.UseDesktopSettings)
+        return renderer->GetDesktopModeIndex();
+    for (int32_t i = 0; i < renderer->GetDisplayModeCount(); ++i) {
+        const DisplayMode& candidate = *renderer->GetDisplayMode(i);
+        if (candidate.width >= 640 && candidate.height >= 480 && candidate.fullScreen &&
+            candidate.width == current.Width && candidate.height == current.Height &&
+            candidate.colorBits == current.ColorDepth)
+            return i;
+    }
+    return renderer->GetDesktopModeIndex();
+}
+
+int ScreensaverApp::CreateFullScreenWindow()
+{
+    const int32_t modeIndex = ChooseDisplayMode();
+    if (modeIndex < 0) {
+        LogError("Невозможно найти подходящий видео режим.");
+        return 1;
+    }
+    const String* appName = FindString("AppName");
+    const String title = appName ? *appName : String("3D SCREENSAVER");
+    if (GetRenderer()->OpenWindow(modeIndex, title, parentWindow, 0, 0, 640, 480) != 0) {
+        LogError("Невозможно создать окно выбранного режима.");
+        return 1;
+    }
+    // The audio device is bound to this window here once the sound manager exists.
+    ShowCursor(FALSE);
+    return 0;
+}
+
+int ScreensaverApp::DestroyWindows()
+{
+    if (mode != RunMode::Preview || !hostWindow)
+        return 0;
+    DestroyWindow(hostWindow);
+    hostWindow = nullptr;
+    UnregisterClassA(PreviewClassName().GetBuffer(), module);
+    ShowCursor(TRUE);
+    return 0;
+}
+
+int ScreensaverApp::RunPreview()
+{
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
+    paintPending = true;
+    PostMessageA(hostWindow, StartPaintTimer, 0, 0);
+    MSG message;
+    while (paintPending) {
+        // 0 is the quit message; -1 (the window is gone) ends the wait just the same.
+        const BOOL got = GetMessageA(&message, hostWindow, 0, 0);
+        if (got == 0 || got == -1) {
+            if (got == 0)
+                PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    while (running) {
+        if (PeekMessageA(&message, hostWindow, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        } else {
+            // Idle priority already keeps the preview out of the way; the pause keeps an
+            // empty queue from holding a whole core.
+            Sleep(1);
+        }
+    }
+    return 0;
+}
+
+int ScreensaverApp::RunFrameLoop()
+{
+    Renderer* renderer = GetRenderer();
+    if (!renderer)
+        return 1;
+    frameTimer.Reset();
+    frameTimer.Resume();
+    while (running) {
+        if (ProcessInput() != 0) {
+            LogError("Неудачна обработка ввода.");
+            return 1;
+        }
+        const double elapsed = frameTimer.Delta();
+        // The frames-per-second counter counts here once the overlay exists.
+        if (Update(elapsed) != 0) {
+            LogError("Неудачно обновление сцены.");
+            return 1;
+        }
+        renderer->Clear(ClearColor | ClearDepth, Color(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        if (renderer->BeginFrame() != 0) {
+            LogError("Неудачно начало рендеринга.");
+            return 1;
+        }
+        if (Render() != 0) {
+            LogError("Неудачен рендеринг.");
+            return 1;
+        }
+        // The clock and frame counter are drawn here once the overlay exists.
+        renderer->EndFrame();
+    }
+    return 0;
+}
+
+} // namespace Vorn
