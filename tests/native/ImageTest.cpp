@@ -11,6 +11,7 @@
 #include "engine/resources/RarWriter.h"
 #include "engine/resources/VirtualDirectory.h"
 #include "engine/resources/VirtualFile.h"
+#include "tests/support/ByteStream.h"
 #include "tests/support/LogCapture.h"
 
 using namespace Vorn;
@@ -21,24 +22,6 @@ std::string Id(const Object& object)
 {
     return std::to_string(object.GetID());
 }
-
-std::vector<uint8_t> Bytes(const Stream& stream)
-{
-    return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetPosition());
-}
-
-// A stream for reading the given bytes, as a file would be after opening.
-class ByteStream : public Stream {
-public:
-    explicit ByteStream(const std::vector<uint8_t>& bytes) : Stream(0, 1024)
-    {
-        if (!bytes.empty()) {
-            uint8_t* copy = new uint8_t[bytes.size()];
-            std::memcpy(copy, bytes.data(), bytes.size());
-            AdoptBuffer(copy, static_cast<int32_t>(bytes.size()));
-        }
-    }
-};
 
 void PutInt32(std::vector<uint8_t>& out, int32_t value)
 {
@@ -232,11 +215,11 @@ TEST_F(ImageTest, MadeInMemorySavesItsSizeAndFormatAndLoadsWithABuffer)
     Pointer<Image> saved = new Image(String("target"), PixelRgba, 8, 4);
     Stream stream(0, 64);
     ASSERT_EQ(saved->Save(stream), 0);
-    EXPECT_EQ(Bytes(stream), InMemoryFields("target", { 8, 4, PixelRgba }));
+    EXPECT_EQ(WrittenBytes(stream), InMemoryFields("target", { 8, 4, PixelRgba }));
 
     Stream records(0, 64);
     ASSERT_EQ(records.WriteObject(saved.Get()), 0);
-    ByteStream input(Bytes(records));
+    ByteStream input(WrittenBytes(records));
     LogCapture log;
     Object* read = nullptr;
     ASSERT_EQ(input.ReadObject(read), 0);
@@ -258,9 +241,9 @@ TEST_F(ImageTest, VolumeImageStoresItsDepthAfterTheHeightAndLogsNoLoadedLine)
     VolumeImage saved(String("noise"), PixelRgba, 4, 2, 3);
     Stream stream(0, 64);
     ASSERT_EQ(saved.Save(stream), 0);
-    EXPECT_EQ(Bytes(stream), InMemoryFields("noise", { 4, 2, 3, PixelRgba }));
+    EXPECT_EQ(WrittenBytes(stream), InMemoryFields("noise", { 4, 2, 3, PixelRgba }));
 
-    ByteStream input(Bytes(stream));
+    ByteStream input(WrittenBytes(stream));
     VolumeImage loaded;
     LogCapture log;
     ASSERT_EQ(loaded.Load(input), 0);
@@ -285,9 +268,9 @@ TEST_F(ImageTest, ImageFromAFileStoresOnlyTheFileNameAndLoadsThroughTheFileManag
     ASSERT_EQ(saved.Save(stream), 0);
     std::vector<uint8_t> expected = ObjectPart("lamp");
     PutString(expected, "Lamp.tga");
-    EXPECT_EQ(Bytes(stream), expected);
+    EXPECT_EQ(WrittenBytes(stream), expected);
 
-    ByteStream input(Bytes(stream));
+    ByteStream input(WrittenBytes(stream));
     Image loaded;
     LogCapture log;
     ASSERT_EQ(loaded.Load(input), 0);
