@@ -1,0 +1,121 @@
+// The JPEG codec against the cross-built libjpeg: its error exit jumps back across the
+// library's frames under Win64 unwinding, its file destination writes through this
+// program's C run-time, and a real photo decodes to the same pixels as in the native build.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/resources/CodecManager.h"
+#include "engine/resources/FileManager.h"
+#include "engine/resources/Image.h"
+#include "engine/resources/JpgImageCodec.h"
+#include "engine/resources/VirtualDirectory.h"
+#include "engine/resources/VirtualFile.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/Sha256.h"
+
+using namespace Vorn;
+
+namespace {
+
+class EngineEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ASSERT_EQ(Engine::Initialize(), 0);
+        for (const char* codec : { "JPGImageCodec", "RAR2FileCodec" })
+            ASSERT_EQ(CodecManager::LoadCodec(String(codec)), 0) << codec;
+    }
+    void TearDown() override { EXPECT_EQ(Engine::Shutdown(), 0); }
+};
+
+[[maybe_unused]] ::testing::Environment* const engineEnvironment =
+    ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+int Load(Image& image, const char* name, const std::vector<uint8_t>& bytes)
+{
+    MemoryFile file{ String(name) };
+    uint8_t* copy = new uint8_t[bytes.size()];
+    if (!bytes.empty())
+        std::memcpy(copy, bytes.data(), bytes.size());
+    file.SetSourceData(copy, static_cast<uint32_t>(bytes.size()));
+    return image.LoadFromFile(&file);
+}
+
+bool FileExists(const char* path)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (file)
+        std::fclose(file);
+    return file != nullptr;
+}
+
+} // namespace
+
+TEST(JpegCodec, DataThatIsNoJpegLogsTheLibraryMessageAndFails)
+{
+    Image image(String("poster"), PixelAlpha, 1, 1);
+    image.GetData()[0] = 42;
+    LogCapture log;
+    EXPECT_EQ(Load(image, "fake.jpg", std::vector<uint8_t>{ 'B', 'M', 1, 2, 3, 4, 5, 6 }), 1);
+    ASSERT_GE(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[0].rfind("WARNING. ", 0), 0u);
+    EXPECT_NE(log.Lines()[0].find(" Not a JPEG file: starts with 0x%02x 0x%02x"), std::string::npos);
+    EXPECT_EQ(log.Lines()[1], "ERROR. Неудачна загрузка изображения [poster].");
+    EXPECT_EQ(image.GetWidth(), 1);
+    EXPECT_EQ(image.GetData()[0], 42);
+}
+
+TEST(JpegCodec, SavedPictureLoadsBackThroughTheTemporaryFile)
+{
+    Image image(String("photo"), PixelRgb, 24, 16);
+    for (int i = 0; i < image.GetDataSize(); ++i)
+        image.GetData()[i] = static_cast<uint8_t>(40 + i % 72 + (i / 72) * 4);
+    const char* const target = "JpegCodecTest-out.jpg";
+    VirtualFile file{ String(target) };
+    ASSERT_EQ(image.SaveToFile(&file), 0);
+    EXPECT_FALSE(FileExists(JpgImageCodec::TemporaryFileName));
+
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(VornTest::ReadFileBytes(target, saved));
+    std::remove(target);
+    ASSERT_GT(saved.size(), 2u);
+    EXPECT_EQ(saved[0], 0xFF);
+    EXPECT_EQ(saved[1], 0xD8);
+    Image loaded;
+    ASSERT_EQ(Load(loaded, "photo.jpg", saved), 0);
+    ASSERT_EQ(loaded.GetDataSize(), image.GetDataSize());
+    int worst = 0;
+    for (int i = 0; i < image.GetDataSize(); ++i) {
+        const int difference = loaded.GetData()[i] - image.GetData()[i];
+        worst = std::max(worst, difference < 0 ? -difference : difference);
+    }
+    EXPECT_LE(worst, 12);
+}
+
+TEST(JpegCodec, RealPhotoDecodesAsInTheNativeBuild)
+{
+    std::vector<uint8_t> archive;
+    ASSERT_TRUE(VornTest::ReadFileBytes(std::string(VORN_SHARED_DIR) + "\\testdata\\rar20\\sharpcompress_Rar2.rar", archive));
+    {
+        MemoryFile file{ String("Rar2.rar2") };
+        uint8_t* copy = new uint8_t[archive.size()];
+        std::memcpy(copy, archive.data(), archive.size());
+        file.SetSourceData(copy, static_cast<uint32_t>(archive.size()));
+        ASSERT_EQ(FileManager::MountArchive(&file), 0);
+    }
+    const Image image(FileManager::FindFile(String("jpg/test.jpg")), String());
+    while (FileManager::GetRoot()->GetDirectoryCount() > 0)
+        delete FileManager::GetRoot()->GetDirectory(0);
+    EXPECT_EQ(image.GetWidth(), 384);
+    EXPECT_EQ(image.GetHeight(), 512);
+    EXPECT_EQ(image.GetFormat(), PixelRgb);
+    ASSERT_EQ(image.GetDataSize(), 384 * 512 * 3);
+    EXPECT_EQ(VornTest::Sha256Hex(image.GetData(), static_cast<size_t>(image.GetDataSize())),
+              "09967eda30718a3838d9d65124f5f370f5ce38a72ce0e979abe4bd4e0d54ee68");
+}
