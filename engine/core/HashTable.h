@@ -94,6 +94,18 @@ public:
         count = 0;
     }
 
+    // Calls visit (key, value) for every entry, bucket by bucket and each chain in order.
+    // The visitor must not insert or remove entries.
+    template <class Visit>
+    void ForEach(Visit visit) const
+    {
+        if (!buckets)
+            return;
+        for (uint32_t i = 0; i < bucketCount; ++i)
+            for (const Entry* entry = buckets[i]; entry; entry = entry->next)
+                visit(entry->key, entry->value);
+    }
+
     int32_t GetCount() const { return count; }
     uint32_t GetBucketCount() const { return bucketCount; }
 

@@ -1,0 +1,71 @@
+// Small helpers shared by the Direct3D 9 renderer's source files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include <d3d9.h>
+
+#include "engine/core/RefCounted.h"
+
+namespace Vorn {
+namespace D3D9 {
+
+// Device calls report through HRESULTs; the engine speaks in status codes. Failures of
+// device calls are not logged here: a draw or state call that fails would repeat its
+// message every frame, and the renderer's own messages say what matters.
+inline int Status(HRESULT result) { return SUCCEEDED(result) ? 0 : 1; }
+
+// Render states that take a float receive its bits in a DWORD.
+inline DWORD FloatBits(float value)
+{
+    DWORD bits;
+    static_assert(sizeof bits == sizeof value, "a render state holds exactly one float");
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+template <class Interface>
+void Release(Interface*& object)
+{
+    if (object) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+// Row `code` of an engine-code table. Codes come from scene files, so an unknown one
+// falls back to the row of the field's default instead of reading past the table.
+template <class Value, size_t numRows>
+Value Lookup(const Value (&table)[numRows], int32_t code, int32_t fallbackCode)
+{
+    if (code >= 0 && static_cast<size_t>(code) < numRows)
+        return table[code];
+    return table[fallbackCode];
+}
+
+// Holds the renderer while owners are reset: each reset lets go of the renderer, and the
+// last one could otherwise destroy it in the middle of the work. A renderer that is
+// already being destroyed (no references left) is not held.
+class KeepAlive {
+public:
+    explicit KeepAlive(RefCounted* object) : held(object->GetReferenceCount() > 0 ? object : nullptr)
+    {
+        if (held)
+            held->AddReference();
+    }
+    ~KeepAlive()
+    {
+        if (held)
+            held->ReleaseReference();
+    }
+    KeepAlive(const KeepAlive&) = delete;
+    KeepAlive& operator=(const KeepAlive&) = delete;
+
+private:
+    RefCounted* held;
+};
+
+} // namespace D3D9
+} // namespace Vorn

@@ -1,0 +1,27 @@
+#include "engine/render/d3d9/D3D9Module.h"
+
+#include <new>
+
+#include <windows.h>
+
+#include "engine/render/d3d9/D3D9Renderer.h"
+
+namespace Vorn {
+
+int CreateD3D9Renderer(Renderer** slot)
+{
+    if (GetRenderer() || !slot)
+        return 1;
+    // Only a presence test: the renderer links the runtime itself.
+    HMODULE runtime = LoadLibraryA("d3d9.dll");
+    if (!runtime)
+        return 1;
+    FreeLibrary(runtime);
+    D3D9Renderer* renderer = new (std::nothrow) D3D9Renderer();
+    if (!renderer)
+        return 1;
+    *slot = renderer;
+    return 0;
+}
+
+} // namespace Vorn

@@ -1,0 +1,654 @@
+// Passes, vertex streams and draw calls of the Direct3D 9 renderer. The first draw of a
+// pass records its render states, stream bindings and shaders in a device state block and
+// turns the streams it bound into a vertex declaration; later draws replay both.
+#include "engine/core/Pointer.h"
+#include "engine/render/Pass.h"
+#include "engine/render/RenderStateBlock.h"
+#include "engine/render/d3d9/D3D9Common.h"
+#include "engine/render/d3d9/D3D9Renderer.h"
+#include "engine/resources/Buffer.h"
+#include "engine/scene/GeometryNode.h"
+
+namespace Vorn {
+
+namespace {
+
+using D3D9::FloatBits;
+using D3D9::Lookup;
+
+template <class Value, size_t numRows>
+constexpr size_t RowCount(const Value (&)[numRows])
+{
+    return numRows;
+}
+
+// Engine codes to Direct3D values, one row per code -----------------------------------
+
+constexpr D3DBLEND blendFactors[] = {
+    D3DBLEND_ZERO,         // BlendZero
+    D3DBLEND_ONE,          // BlendOne
+    D3DBLEND_SRCCOLOR,     // BlendSourceColor
+    D3DBLEND_INVSRCCOLOR,  // BlendInverseSourceColor
+    D3DBLEND_SRCALPHA,     // BlendSourceAlpha
+    D3DBLEND_INVSRCALPHA,  // BlendInverseSourceAlpha
+    D3DBLEND_DESTCOLOR,    // BlendDestinationColor
+    D3DBLEND_INVDESTCOLOR, // BlendInverseDestinationColor
+    D3DBLEND_DESTALPHA,    // BlendDestinationAlpha
+    D3DBLEND_INVDESTALPHA, // BlendInverseDestinationAlpha
+};
+static_assert(RowCount(blendFactors) == BlendFactorCount, "one row per BlendFactor");
+
+constexpr D3DCMPFUNC compareFunctions[] = {
+    D3DCMP_NEVER,        // CompareNever
+    D3DCMP_LESS,         // CompareLess
+    D3DCMP_LESSEQUAL,    // CompareLessEqual
+    D3DCMP_EQUAL,        // CompareEqual
+    D3DCMP_NOTEQUAL,     // CompareNotEqual
+    D3DCMP_GREATER,      // CompareGreater
+    D3DCMP_GREATEREQUAL, // CompareGreaterEqual
+    D3DCMP_ALWAYS,       // CompareAlways
+};
+static_assert(RowCount(compareFunctions) == CompareFunctionCount, "one row per CompareFunction");
+
+// Increment and decrement wrap around.
+constexpr D3DSTENCILOP stencilOperations[] = {
+    D3DSTENCILOP_KEEP,    // 0 keep
+    D3DSTENCILOP_ZERO,    // 1 zero
+    D3DSTENCILOP_REPLACE, // 2 replace
+    D3DSTENCILOP_INVERT,  // 3 invert
+    D3DSTENCILOP_INCR,    // 4 increment
+    D3DSTENCILOP_DECR,    // 5 decrement
+};
+constexpr int32_t numStencilOperations = 6;
+static_assert(RowCount(stencilOperations) == numStencilOperations, "one row per stencil operation code");
+
+constexpr D3DCULL cullOrders[] = {
+    D3DCULL_CW,  // 0 clockwise faces are culled
+    D3DCULL_CCW, // 1 counter-clockwise faces are culled
+};
+// The same winding seen in a mirror.
+constexpr D3DCULL mirroredCullOrders[] = {
+    D3DCULL_CCW, // 0
+    D3DCULL_CW,  // 1
+};
+constexpr int32_t numCullOrders = 2;
+static_assert(RowCount(cullOrders) == numCullOrders && RowCount(mirroredCullOrders) == numCullOrders,
+              "one row per cull order");
+
+constexpr D3DFOGMODE fogModes[] = {
+    D3DFOG_LINEAR, // 0 linear, start and end
+    D3DFOG_EXP,    // 1 exponential, density
+    D3DFOG_EXP2,   // 2 squared exponential, density
+};
+constexpr int32_t numFogModes = 3;
+static_assert(RowCount(fogModes) == numFogModes, "one row per fog mode");
+
+constexpr D3DSHADEMODE shadeModes[] = {
+    D3DSHADE_FLAT,    // 0 flat
+    D3DSHADE_GOURAUD, // 1 Gouraud
+};
+constexpr int32_t numShadeModes = 2;
+static_assert(RowCount(shadeModes) == numShadeModes, "one row per shade mode");
+
+constexpr D3DTEXTUREFILTERTYPE magFilters[] = {
+    D3DTEXF_POINT,       // 0 nearest
+    D3DTEXF_LINEAR,      // 1 linear
+    D3DTEXF_ANISOTROPIC, // 2 anisotropic
+};
+constexpr int32_t numMagFilters = 3;
+static_assert(RowCount(magFilters) == numMagFilters, "one row per magnification filter");
+
+struct MinificationFilter {
+    D3DTEXTUREFILTERTYPE min;
+    D3DTEXTUREFILTERTYPE mip;
+};
+constexpr MinificationFilter minFilters[] = {
+    { D3DTEXF_POINT, D3DTEXF_NONE },    // 0 nearest
+    { D3DTEXF_LINEAR, D3DTEXF_NONE },   // 1 linear
+    { D3DTEXF_POINT, D3DTEXF_POINT },   // 2 nearest, nearest mip
+    { D3DTEXF_POINT, D3DTEXF_LINEAR },  // 3 nearest, linear mip
+    { D3DTEXF_LINEAR, D3DTEXF_POINT },  // 4 linear, nearest mip
+    { D3DTEXF_LINEAR, D3DTEXF_LINEAR }, // 5 linear, linear mip
+};
+constexpr int32_t numMinFilters = 6;
+static_assert(RowCount(minFilters) == numMinFilters, "one row per minification filter");
+
+constexpr D3DTEXTUREADDRESS addressModes[] = {
+    D3DTADDRESS_CLAMP,  // 0 clamp
+    D3DTADDRESS_WRAP,   // 1 wrap
+    D3DTADDRESS_BORDER, // 2 border colour
+};
+constexpr int32_t numAddressModes = 3;
+static_assert(RowCount(addressModes) == numAddressModes, "one row per address mode");
+
+struct CoordinateGeneration {
+    DWORD indexFlag;         // added to the stage's coordinate index
+    DWORD transformFlags;    // texture-transform flags it sets, or 0 for none
+    bool normalizeNormals;
+};
+constexpr CoordinateGeneration coordinateGenerations[] = {
+    { 0, 0, false },                                                      // 0 vertex coordinates
+    { D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR, D3DTTFF_COUNT3, true },     // 1 reflection vector
+    { D3DTSS_TCI_CAMERASPACENORMAL, D3DTTFF_COUNT3, true },               // 2 camera-space normal
+    { D3DTSS_TCI_CAMERASPACEPOSITION, D3DTTFF_COUNT3, true },             // 3 camera-space position
+    { D3DTSS_TCI_SPHEREMAP, D3DTTFF_COUNT3, true },                       // 4 sphere map
+    { 0, D3DTTFF_PROJECTED, false },                                      // 5 projected coordinates
+};
+constexpr int32_t numCoordinateGenerations = 6;
+static_assert(RowCount(coordinateGenerations) == numCoordinateGenerations, "one row per coordinate generation");
+
+// One colour or alpha combination: the operation and its arguments 1, 2 and 0 (only the
+// first `numArguments` are set).
+struct Combination {
+    D3DTEXTUREOP operation;
+    DWORD arguments[3];
+    int32_t numArguments;
+};
+
+struct CombineMode {
+    Combination color;
+    Combination alpha;
+};
+
+constexpr CombineMode combineModes[] = {
+    // ModeReplace
+    { { D3DTOP_SELECTARG1, { D3DTA_TEXTURE, 0, 0 }, 1 }, { D3DTOP_SELECTARG1, { D3DTA_TEXTURE, 0, 0 }, 1 } },
+    // ModeDecal
+    { { D3DTOP_BLENDTEXTUREALPHA, { D3DTA_TEXTURE, D3DTA_CURRENT, 0 }, 2 },
+      { D3DTOP_SELECTARG1, { D3DTA_CURRENT, 0, 0 }, 1 } },
+    // ModeModulate
+    { { D3DTOP_MODULATE, { D3DTA_TEXTURE, D3DTA_CURRENT, 0 }, 2 },
+      { D3DTOP_MODULATE, { D3DTA_TEXTURE, D3DTA_CURRENT, 0 }, 2 } },
+    // ModeFactorBlend: the texture weighs the factor colour against the current colour
+    { { D3DTOP_LERP, { D3DTA_TFACTOR, D3DTA_CURRENT, D3DTA_TEXTURE }, 3 },
+      { D3DTOP_MODULATE, { D3DTA_TEXTURE, D3DTA_CURRENT, 0 }, 2 } },
+    // ModeAdd
+    { { D3DTOP_ADD, { D3DTA_TEXTURE, D3DTA_CURRENT, 0 }, 2 }, { D3DTOP_ADD, { D3DTA_TEXTURE, D3DTA_CURRENT, 0 }, 2 } },
+};
+static_assert(RowCount(combineModes) == TextureStage::ModeCustom, "one row per fixed combine mode");
+
+struct CustomOperation {
+    D3DTEXTUREOP operation;
+    int32_t numArguments;
+};
+constexpr CustomOperation customOperations[] = {
+    { D3DTOP_SELECTARG1, 1 }, // 0 select argument 1
+    { D3DTOP_MODULATE, 2 },   // 1 modulate
+    { D3DTOP_ADD, 2 },        // 2 add
+    { D3DTOP_SUBTRACT, 2 },   // 3 subtract
+    { D3DTOP_ADDSIGNED, 2 },  // 4 add signed
+    { D3DTOP_LERP, 3 },       // 5 interpolate, argument 0 weighs
+};
+constexpr int32_t numCustomOperations = 6;
+static_assert(RowCount(customOperations) == numCustomOperations, "one row per custom operation");
+
+constexpr DWORD argumentSources[] = {
+    D3DTA_TEXTURE, // SourceTexture
+    D3DTA_DIFFUSE, // SourceDiffuse
+    D3DTA_TFACTOR, // SourceFactor
+    D3DTA_CURRENT, // SourceCurrent
+};
+static_assert(RowCount(argumentSources) == TextureStage::SourceCurrent + 1, "one row per argument source");
+
+constexpr DWORD argumentModifiers[] = {
+    0,                                      // 0 none
+    D3DTA_COMPLEMENT,                       // 1 complement
+    D3DTA_ALPHAREPLICATE,                   // 2 alpha replicated
+    D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE, // 3 both
+};
+constexpr int32_t numArgumentModifiers = 4;
+static_assert(RowCount(argumentModifiers) == numArgumentModifiers, "one row per argument modifier");
+
+struct Primitive {
+    D3DPRIMITIVETYPE type;
+    int32_t indicesPerPrimitive;
+    int32_t sharedIndices; // indices the primitives share: n / per - shared primitives
+};
+constexpr Primitive primitives[] = {
+    { D3DPT_POINTLIST, 1, 0 },     // PrimitivePoints
+    { D3DPT_LINELIST, 2, 0 },      // PrimitiveLines
+    { D3DPT_LINESTRIP, 1, 1 },     // PrimitiveLineStrip
+    { D3DPT_TRIANGLELIST, 3, 0 },  // PrimitiveTriangles
+    { D3DPT_TRIANGLESTRIP, 1, 2 }, // PrimitiveTriangleStrip
+};
+static_assert(RowCount(primitives) == PrimitiveTriangleStrip + 1, "one row per primitive type");
+
+const Primitive* FindPrimitive(const GeometryNode* node)
+{
+    if (!node)
+        return nullptr;
+    const int32_t type = node->GetPrimitiveType();
+    return type >= 0 && type <= PrimitiveTriangleStrip ? &primitives[type] : nullptr;
+}
+
+int32_t PrimitiveCount(const Primitive& primitive, int32_t numIndices)
+{
+    return numIndices / primitive.indicesPerPrimitive - primitive.sharedIndices;
+}
+
+// Vertex element type and stride of a buffer of one to four float components.
+struct StreamFormat {
+    BYTE type;
+    UINT stride;
+};
+
+bool FindFloatFormat(const Buffer& buffer, StreamFormat& format)
+{
+    if (buffer.IsKindOf(FloatBuffer::TYPE))
+        format = { D3DDECLTYPE_FLOAT1, 4 };
+    else if (buffer.IsKindOf(Vector2Buffer::TYPE))
+        format = { D3DDECLTYPE_FLOAT2, 8 };
+    else if (buffer.IsKindOf(Vector3Buffer::TYPE))
+        format = { D3DDECLTYPE_FLOAT3, 12 };
+    else if (buffer.IsKindOf(Vector4Buffer::TYPE))
+        format = { D3DDECLTYPE_FLOAT4, 16 };
+    else
+        return false;
+    return true;
+}
+
+D3DCOLORVALUE ColorValue(const Color& color)
+{
+    return D3DCOLORVALUE{ color.r, color.g, color.b, color.a };
+}
+
+void SetCombination(IDirect3DDevice9* device, DWORD stage, bool alpha, const Combination& combination)
+{
+    static constexpr D3DTEXTURESTAGESTATETYPE colorStates[] = { D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2,
+                                                                D3DTSS_COLORARG0 };
+    static constexpr D3DTEXTURESTAGESTATETYPE alphaStates[] = { D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2,
+                                                                D3DTSS_ALPHAARG0 };
+    const D3DTEXTURESTAGESTATETYPE* states = alpha ? alphaStates : colorStates;
+    device->SetTextureStageState(stage, states[0], combination.operation);
+    for (int32_t i = 0; i < combination.numArguments && i < 3; ++i)
+        device->SetTextureStageState(stage, states[1 + i], combination.arguments[i]);
+}
+
+DWORD CustomArgument(int32_t source, int32_t modifier)
+{
+    return Lookup(argumentSources, source, TextureStage::SourceTexture) | Lookup(argumentModifiers, modifier, 0);
+}
+
+Combination CustomCombination(int32_t operation, int32_t arg1, int32_t arg1Modifier, int32_t arg2,
+                              int32_t arg2Modifier, int32_t arg0, int32_t arg0Modifier)
+{
+    const CustomOperation row = Lookup(customOperations, operation, 1);
+    return Combination{ row.operation,
+                        { CustomArgument(arg1, arg1Modifier), CustomArgument(arg2, arg2Modifier),
+                          CustomArgument(arg0, arg0Modifier) },
+                        row.numArguments };
+}
+
+void SetBlending(IDirect3DDevice9* device, const RenderStateBlock& block)
+{
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, block.alphaBlend ? TRUE : FALSE);
+    if (block.alphaBlend) {
+        device->SetRenderState(D3DRS_SRCBLEND, Lookup(blendFactors, block.sourceBlend, BlendSourceAlpha));
+        device->SetRenderState(D3DRS_DESTBLEND, Lookup(blendFactors, block.destinationBlend, BlendInverseSourceAlpha));
+    }
+}
+
+void SetAlphaTest(IDirect3DDevice9* device, const RenderStateBlock& block)
+{
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, block.alphaTest ? TRUE : FALSE);
+    if (block.alphaTest) {
+        device->SetRenderState(D3DRS_ALPHAREF, static_cast<DWORD>(block.alphaReference) & 0xFF);
+        device->SetRenderState(D3DRS_ALPHAFUNC, Lookup(compareFunctions, block.alphaFunction, CompareAlways));
+    }
+}
+
+void SetFog(IDirect3DDevice9* device, const RenderStateBlock& block)
+{
+    device->SetRenderState(D3DRS_FOGENABLE, block.fog ? TRUE : FALSE);
+    if (!block.fog)
+        return;
+    device->SetRenderState(D3DRS_FOGCOLOR, block.fogColor.ToArgb());
+    const D3DFOGMODE mode = Lookup(fogModes, block.fogMode, 0);
+    if (mode == D3DFOG_LINEAR) {
+        device->SetRenderState(D3DRS_FOGSTART, FloatBits(block.fogStart));
+        device->SetRenderState(D3DRS_FOGEND, FloatBits(block.fogEnd));
+    } else {
+        device->SetRenderState(D3DRS_FOGDENSITY, FloatBits(block.fogDensity));
+    }
+    device->SetRenderState(D3DRS_FOGTABLEMODE, block.fogTable ? mode : D3DFOG_NONE);
+    device->SetRenderState(D3DRS_FOGVERTEXMODE, block.fogTable ? D3DFOG_NONE : mode);
+}
+
+void SetMaterial(IDirect3DDevice9* device, const RenderStateBlock& block)
+{
+    D3DMATERIAL9 material;
+    material.Diffuse = ColorValue(block.materialDiffuse);
+    material.Ambient = ColorValue(block.materialAmbient);
+    material.Specular = ColorValue(block.materialSpecular);
+    material.Emissive = ColorValue(block.materialEmissive);
+    material.Power = block.specularPower;
+    device->SetMaterial(&material);
+}
+
+void SetStencil(IDirect3DDevice9* device, const RenderStateBlock& block)
+{
+    device->SetRenderState(D3DRS_STENCILENABLE, block.stencil ? TRUE : FALSE);
+    if (block.stencil) {
+        device->SetRenderState(D3DRS_STENCILFUNC, Lookup(compareFunctions, block.stencilFunction, CompareAlways));
+        device->SetRenderState(D3DRS_STENCILREF, static_cast<DWORD>(block.stencilReference));
+        device->SetRenderState(D3DRS_STENCILFAIL, Lookup(stencilOperations, block.stencilFail, 0));
+        device->SetRenderState(D3DRS_STENCILZFAIL, Lookup(stencilOperations, block.stencilDepthFail, 0));
+        device->SetRenderState(D3DRS_STENCILPASS, Lookup(stencilOperations, block.stencilPass, 0));
+    }
+    device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, block.twoSidedStencil ? TRUE : FALSE);
+    if (block.twoSidedStencil) {
+        device->SetRenderState(D3DRS_CCW_STENCILFUNC, Lookup(compareFunctions, block.backStencilFunction, CompareAlways));
+        device->SetRenderState(D3DRS_CCW_STENCILFAIL, Lookup(stencilOperations, block.backStencilFail, 0));
+        device->SetRenderState(D3DRS_CCW_STENCILZFAIL, Lookup(stencilOperations, block.backStencilDepthFail, 0));
+        device->SetRenderState(D3DRS_CCW_STENCILPASS, Lookup(stencilOperations, block.backStencilPass, 0));
+    }
+}
+
+void SetDepth(IDirect3DDevice9* device, const RenderStateBlock& block)
+{
+    device->SetRenderState(D3DRS_ZENABLE, block.depthTest ? D3DZB_TRUE : D3DZB_FALSE);
+    if (block.depthTest) {
+        device->SetRenderState(D3DRS_ZWRITEENABLE, block.depthWrite ? TRUE : FALSE);
+        device->SetRenderState(D3DRS_ZFUNC, Lookup(compareFunctions, block.depthFunction, CompareLessEqual));
+    }
+}
+
+void SetPointSprites(IDirect3DDevice9* device, const RenderStateBlock& block)
+{
+    device->SetRenderState(D3DRS_POINTSPRITEENABLE, block.pointSprites ? TRUE : FALSE);
+    if (block.pointSprites) {
+        // Sizes fall off with distance: size = 0.1 / distance.
+        device->SetRenderState(D3DRS_POINTSCALEENABLE, TRUE);
+        device->SetRenderState(D3DRS_POINTSIZE, FloatBits(0.1f));
+        device->SetRenderState(D3DRS_POINTSIZE_MIN, FloatBits(0.0f));
+        device->SetRenderState(D3DRS_POINTSCALE_A, FloatBits(0.0f));
+        device->SetRenderState(D3DRS_POINTSCALE_B, FloatBits(0.0f));
+        device->SetRenderState(D3DRS_POINTSCALE_C, FloatBits(1.0f));
+    }
+}
+
+} // namespace
+
+// Passes --------------------------------------------------------------------------------
+
+// A pass replays its state block only together with its vertex declaration: the block
+// holds the stream bindings that the declaration describes, so a pass missing either
+// (or marked changed) drops both and records again.
+void D3D9Renderer::SetPass(Pass* pass)
+{
+    if (!device)
+        return;
+    AbandonRecording();
+    activePass = nullptr;
+    currentDeclaration = nullptr;
+    numStreams = 0;
+    numVertexElements = 0;
+    if (!pass)
+        return;
+    RenderStateBlock* block = pass->GetRenderStateBlock();
+    auto* declaration = FetchObject<IDirect3DVertexDeclaration9>(*pass);
+    auto* stateBlock = block ? FetchObject<IDirect3DStateBlock9>(*block) : nullptr;
+    if (pass->IsChanged() || !declaration || !stateBlock) {
+        if (declaration || stateBlock)
+            ReleasePass(pass);
+        declaration = nullptr;
+        stateBlock = nullptr;
+    }
+    activePass = pass;
+    currentDeclaration = declaration;
+    if (stateBlock) {
+        stateBlock->Apply();
+        return;
+    }
+    recording = SUCCEEDED(device->BeginStateBlock());
+    if (block)
+        RecordRenderStates(*block);
+    for (DWORD stage = 0; stage < UnboundStageCount; ++stage)
+        device->SetTexture(stage, nullptr);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+}
+
+// A pass that was set but never drew leaves its recording open; it is dropped, and the
+// pass records again the next time it is drawn.
+void D3D9Renderer::AbandonRecording()
+{
+    if (!recording || !device)
+        return;
+    recording = false;
+    IDirect3DStateBlock9* unused = nullptr;
+    if (SUCCEEDED(device->EndStateBlock(&unused)))
+        D3D9::Release(unused);
+}
+
+void D3D9Renderer::RecordRenderStates(const RenderStateBlock& block)
+{
+    SetBlending(device, block);
+    SetAlphaTest(device, block);
+    device->SetRenderState(D3DRS_CULLMODE, block.cull ? Lookup(cullOrders, block.cullOrder, 1) : D3DCULL_NONE);
+    SetFog(device, block);
+    SetMaterial(device, block);
+    device->SetRenderState(D3DRS_SHADEMODE, Lookup(shadeModes, block.shadeMode, 1));
+    SetStencil(device, block);
+    device->SetRenderState(D3DRS_FILLMODE, block.wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
+    SetDepth(device, block);
+    for (int32_t stage = 0; stage < RenderStateBlock::StageCount; ++stage)
+        RecordTextureStage(static_cast<DWORD>(stage), block.stages[stage]);
+    SetPointSprites(device, block);
+}
+
+void D3D9Renderer::RecordTextureStage(DWORD stage, const TextureStage& settings)
+{
+    if (settings.mode == TextureStage::ModeCustom) {
+        SetCombination(device, stage, false,
+                       CustomCombination(settings.colorOperation, settings.colorArg1, settings.colorArg1Modifier,
+                                         settings.colorArg2, settings.colorArg2Modifier, settings.colorArg0,
+                                         settings.colorArg0Modifier));
+        SetCombination(device, stage, true,
+                       CustomCombination(settings.alphaOperation, settings.alphaArg1, settings.alphaArg1Modifier,
+                                         settings.alphaArg2, settings.alphaArg2Modifier, settings.alphaArg0,
+                                         settings.alphaArg0Modifier));
+    } else {
+        const CombineMode& mode = Lookup(combineModes, settings.mode, TextureStage::ModeModulate);
+        SetCombination(device, stage, false, mode.color);
+        SetCombination(device, stage, true, mode.alpha);
+    }
+    // One factor colour serves every stage, so the last stage's value stays in force.
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, settings.factorColor.ToArgb());
+    device->SetSamplerState(stage, D3DSAMP_MAGFILTER, Lookup(magFilters, settings.magFilter, 1));
+    const MinificationFilter minFilter = Lookup(minFilters, settings.minFilter, 5);
+    device->SetSamplerState(stage, D3DSAMP_MINFILTER, minFilter.min);
+    device->SetSamplerState(stage, D3DSAMP_MIPFILTER, minFilter.mip);
+    device->SetSamplerState(stage, D3DSAMP_ADDRESSU, Lookup(addressModes, settings.addressU, 1));
+    device->SetSamplerState(stage, D3DSAMP_ADDRESSV, Lookup(addressModes, settings.addressV, 1));
+    device->SetSamplerState(stage, D3DSAMP_ADDRESSW, Lookup(addressModes, settings.addressW, 1));
+    device->SetSamplerState(stage, D3DSAMP_BORDERCOLOR, settings.borderColor.ToArgb());
+    const CoordinateGeneration& generation = Lookup(coordinateGenerations, settings.texCoordGeneration, 0);
+    device->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, stage | generation.indexFlag);
+    if (generation.transformFlags)
+        device->SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, generation.transformFlags);
+    if (generation.normalizeNormals)
+        device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+}
+
+// Streams -------------------------------------------------------------------------------
+
+// Each element has a stream of its own, numbered in the order the pass binds them. The
+// buffers are bound on every draw, not only while the layout is described: geometry can
+// replace a buffer object without marking its pass changed, and a replayed binding would
+// then draw the old one.
+void D3D9Renderer::AddStream(Buffer* buffer, BYTE type, BYTE usage, BYTE usageIndex, UINT stride, bool packColors)
+{
+    if (!device)
+        return;
+    const int32_t stream = numStreams++;
+    if (!currentDeclaration && numVertexElements < MaxVertexElements)
+        vertexElements[numVertexElements++] =
+            D3DVERTEXELEMENT9{ WORD(stream), 0, type, D3DDECLMETHOD_DEFAULT, usage, usageIndex };
+    if (!buffer || stream >= MaxVertexElements)
+        return;
+    if (IDirect3DVertexBuffer9* vertexBuffer = AcquireVertexBuffer(*buffer, packColors))
+        device->SetStreamSource(UINT(stream), vertexBuffer, 0, stride);
+}
+
+void D3D9Renderer::SetPositionStream(Buffer* buffer)
+{
+    StreamFormat format{ D3DDECLTYPE_FLOAT3, 12 };
+    if (buffer && !FindFloatFormat(*buffer, format))
+        buffer = nullptr;
+    AddStream(buffer, format.type, D3DDECLUSAGE_POSITION, 0, format.stride, false);
+}
+
+void D3D9Renderer::SetTexCoordStream(Buffer* buffer, int32_t set)
+{
+    if (set < 0 || set > 15)
+        return;
+    StreamFormat format{ D3DDECLTYPE_FLOAT2, 8 };
+    if (buffer && !FindFloatFormat(*buffer, format))
+        buffer = nullptr;
+    AddStream(buffer, format.type, D3DDECLUSAGE_TEXCOORD, BYTE(set), format.stride, false);
+}
+
+// Devices without pixel programs take packed colours. While the layout is described the
+// pass also switches vertex colours on, with the diffuse colour still from the material.
+void D3D9Renderer::SetColorStream(ColorBuffer* buffer)
+{
+    const bool packed = pixelShaderLevel == ShaderNone;
+    if (device && buffer && !currentDeclaration) {
+        device->SetRenderState(D3DRS_COLORVERTEX, TRUE);
+        device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+    }
+    AddStream(buffer, packed ? D3DDECLTYPE_D3DCOLOR : D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_COLOR, 0, packed ? 4 : 16,
+              packed);
+}
+
+void D3D9Renderer::SetPointSizeStream(FloatBuffer* buffer)
+{
+    AddStream(buffer, D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_PSIZE, 0, 4, false);
+}
+
+void D3D9Renderer::SetNormalStream(Vector3Buffer* buffer)
+{
+    AddStream(buffer, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0, 12, false);
+}
+
+void D3D9Renderer::SetBlendWeightStream(Vector4Buffer* buffer)
+{
+    AddStream(buffer, D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_BLENDWEIGHT, 0, 16, false);
+}
+
+void D3D9Renderer::SetBlendIndexStream(Vector4Buffer* buffer)
+{
+    AddStream(buffer, D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_BLENDINDICES, 0, 16, false);
+}
+
+void D3D9Renderer::SetIndices(IntBuffer* buffer)
+{
+    if (device)
+        device->SetIndices(buffer ? AcquireIndexBuffer(*buffer) : nullptr);
+}
+
+// Drawing -------------------------------------------------------------------------------
+
+// Ends the recording of the pass being described, turns its elements into the vertex
+// declaration, keeps both in the pass and applies the recorded states, which recording
+// only noted. Without a pass the declaration serves this draw only.
+void D3D9Renderer::FinishLayout()
+{
+    IDirect3DStateBlock9* stateBlock = nullptr;
+    if (recording) {
+        recording = false;
+        if (FAILED(device->EndStateBlock(&stateBlock)))
+            stateBlock = nullptr;
+    }
+    if (stateBlock) {
+        ++numRecordedStateBlocks;
+        stateBlock->Apply();
+        RenderStateBlock* block = activePass ? activePass->GetRenderStateBlock() : nullptr;
+        if (block)
+            StoreObject(*block, *block, stateBlock);
+        else
+            stateBlock->Release();
+    }
+    vertexElements[numVertexElements] = D3DVERTEXELEMENT9 D3DDECL_END();
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    if (FAILED(device->CreateVertexDeclaration(vertexElements, &declaration)) || !declaration)
+        return;
+    device->SetVertexDeclaration(declaration);
+    if (activePass && StoreObject(*activePass, *activePass, declaration) == 0) {
+        activePass->SetChanged(false);
+        currentDeclaration = declaration;
+    } else if (!activePass) {
+        declaration->Release();
+    }
+}
+
+// Shared start of the three draw calls: the layout is finished or set, and a mirrored
+// view culls the other winding.
+bool D3D9Renderer::BeginDraw()
+{
+    if (!device)
+        return false;
+    if (currentDeclaration)
+        device->SetVertexDeclaration(currentDeclaration);
+    else
+        FinishLayout();
+    if (mirroredView && activePass && activePass->GetRenderStateBlock()) {
+        const RenderStateBlock& block = *activePass->GetRenderStateBlock();
+        device->SetRenderState(D3DRS_CULLMODE, block.cull ? Lookup(mirroredCullOrders, block.cullOrder, 1) : D3DCULL_NONE);
+    }
+    return true;
+}
+
+void D3D9Renderer::DrawCurrentGeometry()
+{
+    if (!BeginDraw())
+        return;
+    const GeometryNode* node = currentGeometry.Get();
+    const Primitive* primitive = FindPrimitive(node);
+    if (!primitive || !node->vertices || !node->indices)
+        return;
+    const int32_t numPrimitives = PrimitiveCount(*primitive, node->indices->GetCount());
+    if (numPrimitives <= 0 || node->vertices->GetCount() <= 0)
+        return;
+    device->DrawIndexedPrimitive(primitive->type, 0, 0, UINT(node->vertices->GetCount()), 0, UINT(numPrimitives));
+}
+
+void D3D9Renderer::DrawIndexedStreams(Buffer* positions, IntBuffer* indices, Vector4Buffer* stream1,
+                                      Vector4Buffer* stream2)
+{
+    if (!BeginDraw() || !positions || !indices)
+        return;
+    StreamFormat format{};
+    if (!FindFloatFormat(*positions, format))
+        return;
+    IDirect3DVertexBuffer9* positionBuffer = AcquireVertexBuffer(*positions, false);
+    IDirect3DIndexBuffer9* indexBuffer = AcquireIndexBuffer(*indices);
+    if (!positionBuffer || !indexBuffer)
+        return;
+    device->SetStreamSource(0, positionBuffer, 0, format.stride);
+    device->SetIndices(indexBuffer);
+    Vector4Buffer* extraStreams[] = { stream1, stream2 };
+    for (UINT i = 0; i < 2; ++i)
+        if (extraStreams[i])
+            if (IDirect3DVertexBuffer9* extra = AcquireVertexBuffer(*extraStreams[i], false))
+                device->SetStreamSource(1 + i, extra, 0, 16);
+    const Primitive* primitive = FindPrimitive(currentGeometry.Get());
+    if (!primitive)
+        return;
+    const int32_t numPrimitives = PrimitiveCount(*primitive, indices->GetCount());
+    if (numPrimitives > 0 && positions->GetCount() > 0)
+        device->DrawIndexedPrimitive(primitive->type, 0, 0, UINT(positions->GetCount()), 0, UINT(numPrimitives));
+}
+
+// A count of 0 draws nothing but still finishes the pass's layout.
+void D3D9Renderer::Draw(int32_t primitiveCount)
+{
+    if (!BeginDraw())
+        return;
+    const Primitive* primitive = FindPrimitive(currentGeometry.Get());
+    if (primitive && primitiveCount > 0)
+        device->DrawPrimitive(primitive->type, 0, UINT(primitiveCount));
+}
+
+} // namespace Vorn

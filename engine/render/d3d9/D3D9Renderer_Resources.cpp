@@ -1,0 +1,489 @@
+// Device objects of the Direct3D 9 renderer: the registry that lists them, vertex and
+// index buffers, textures made from images, shaders and occlusion queries, and their
+// release.
+#include <climits>
+#include <cstring>
+
+#include <d3dx9.h>
+
+#include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/render/OcclusionQuery.h"
+#include "engine/render/Pass.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
+#include "engine/render/d3d9/D3D9Common.h"
+#include "engine/render/d3d9/D3D9Renderer.h"
+#include "engine/resources/Buffer.h"
+#include "engine/resources/Image.h"
+
+namespace Vorn {
+
+namespace {
+
+// Device formats of the image pixel formats that carry pixels.
+constexpr D3DFORMAT textureFormats[] = {
+    D3DFMT_X8R8G8B8, // PixelRgb: alpha is written as 255
+    D3DFMT_A8R8G8B8, // PixelRgba
+    D3DFMT_A8,       // PixelAlpha
+};
+static_assert(sizeof textureFormats / sizeof textureFormats[0] == PixelNone,
+              "one device format per image pixel format that has pixels");
+
+D3DFORMAT TextureFormat(int32_t pixelFormat)
+{
+    return pixelFormat >= 0 && pixelFormat < PixelNone ? textureFormats[pixelFormat] : D3DFMT_UNKNOWN;
+}
+
+// The pixel buffer holds at least `planes` planes of the image's size and format.
+bool HasPixels(const Image& image, int64_t planes)
+{
+    const int64_t bytesPerPixel = image.GetBytesPerPixel();
+    return image.GetData() && image.GetWidth() > 0 && image.GetHeight() > 0 && bytesPerPixel > 0 &&
+           image.GetDataSize() >= int64_t(image.GetWidth()) * image.GetHeight() * bytesPerPixel * planes;
+}
+
+// A cube needs six square faces.
+bool IsCubeImage(const VolumeImage* image)
+{
+    return image && image->GetDepth() >= 6 && image->GetWidth() == image->GetHeight() && HasPixels(*image, 6);
+}
+
+// Image rows run from the bottom up, surface rows from the top down. Colour pixels become
+// blue, green, red, alpha in memory (X8R8G8B8 and A8R8G8B8).
+void CopyImageRows(const uint8_t* pixels, int32_t format, int32_t width, int32_t height, const D3DLOCKED_RECT& locked)
+{
+    const int32_t bytesPerPixel = Image::BytesPerPixel(format);
+    uint8_t* surface = static_cast<uint8_t*>(locked.pBits);
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* in = pixels + int64_t(row) * width * bytesPerPixel;
+        uint8_t* out = surface + int64_t(height - 1 - row) * locked.Pitch;
+        switch (format) {
+        case PixelRgb:
+            for (int32_t x = 0; x < width; ++x, in += 3, out += 4) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+                out[3] = 255;
+            }
+            break;
+        case PixelRgba:
+            for (int32_t x = 0; x < width; ++x, in += 4, out += 4) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+                out[3] = in[3];
+            }
+            break;
+        case PixelAlpha:
+            std::memcpy(out, in, static_cast<size_t>(width));
+            break;
+        default:
+            return;
+        }
+    }
+}
+
+} // namespace
+
+// Registry ------------------------------------------------------------------------------
+
+// An object the registry cannot list could never be released with the device, so it is
+// not kept. Storing also takes hold of the current renderer: only that renderer stores.
+int D3D9Renderer::StoreObject(const Object& owner, RendererResource& resource, IUnknown* object)
+{
+    resource.StoreDeviceObject(&object, sizeof object);
+    if (resource.GetResourceRenderer() == this && registry.Insert(owner.GetID(), &resource) == 0)
+        return 0;
+    object->Release();
+    resource.ResetDeviceObject();
+    return 1;
+}
+
+// The reset comes last: it may let go of the last reference to this renderer.
+void D3D9Renderer::ReleaseObject(const Object& owner, RendererResource& resource)
+{
+    if (resource.GetResourceRenderer() != this)
+        return;
+    IUnknown* object = FetchObject<IUnknown>(resource);
+    registry.Remove(owner.GetID());
+    if (object)
+        object->Release();
+    resource.ResetDeviceObject();
+}
+
+void D3D9Renderer::ReleaseAllObjects()
+{
+    const D3D9::KeepAlive hold(this);
+    registry.ForEach([this](int32_t, RendererResource* resource) {
+        if (IUnknown* object = FetchObject<IUnknown>(*resource))
+            object->Release();
+        resource->ResetDeviceObject();
+    });
+    registry.Clear();
+    currentDeclaration = nullptr;
+}
+
+void D3D9Renderer::ReleaseBuffer(Buffer* buffer)
+{
+    if (buffer)
+        ReleaseObject(*buffer, *buffer);
+}
+
+void D3D9Renderer::ReleaseTexture(BaseTexture* texture)
+{
+    if (texture)
+        ReleaseObject(*texture, *texture);
+}
+
+void D3D9Renderer::ReleaseShader(Shader* shader)
+{
+    if (shader)
+        ReleaseObject(*shader, *shader);
+}
+
+void D3D9Renderer::ReleasePass(Pass* pass)
+{
+    if (!pass)
+        return;
+    const D3D9::KeepAlive hold(this);
+    if (currentDeclaration && currentDeclaration == FetchObject<IDirect3DVertexDeclaration9>(*pass))
+        currentDeclaration = nullptr;
+    if (pass == activePass)
+        activePass = nullptr;
+    if (RenderStateBlock* block = pass->GetRenderStateBlock())
+        ReleaseObject(*block, *block);
+    ReleaseObject(*pass, *pass);
+}
+
+void D3D9Renderer::ReleaseQuery(OcclusionQuery* query)
+{
+    if (query)
+        ReleaseObject(*query, *query);
+}
+
+// Buffers -------------------------------------------------------------------------------
+
+// Creates the vertex buffer at the first use and uploads the elements whenever the buffer
+// is marked changed. Colours are packed into 32-bit words on devices without pixel
+// programs, whose fixed-function pipeline reads only packed vertex colours.
+IDirect3DVertexBuffer9* D3D9Renderer::AcquireVertexBuffer(Buffer& buffer, bool packColors)
+{
+    if (!device)
+        return nullptr;
+    IDirect3DVertexBuffer9* vertexBuffer = FetchObject<IDirect3DVertexBuffer9>(buffer);
+    if (vertexBuffer && !buffer.IsChanged())
+        return vertexBuffer;
+    const void* data = buffer.GetData();
+    const int64_t size = packColors ? int64_t(buffer.GetCount()) * 4 : buffer.GetDataSize();
+    if (vertexBuffer) {
+        // New elements of another count need a buffer of another size.
+        D3DVERTEXBUFFER_DESC desc{};
+        if (FAILED(vertexBuffer->GetDesc(&desc)) || int64_t(desc.Size) != size || !data) {
+            ReleaseBuffer(&buffer);
+            vertexBuffer = nullptr;
+        }
+    }
+    if (!vertexBuffer) {
+        if (!data || size <= 0 || size > INT_MAX)
+            return nullptr;
+        if (FAILED(device->CreateVertexBuffer(static_cast<UINT>(size), 0, 0, D3DPOOL_MANAGED, &vertexBuffer, nullptr)))
+            return nullptr;
+        if (StoreObject(buffer, buffer, vertexBuffer) != 0)
+            return nullptr;
+    }
+    void* target = nullptr;
+    if (FAILED(vertexBuffer->Lock(0, 0, &target, 0)))
+        return vertexBuffer;
+    if (packColors) {
+        const Color* colors = static_cast<const Color*>(data);
+        DWORD* packed = static_cast<DWORD*>(target);
+        for (int32_t i = 0; i < buffer.GetCount(); ++i)
+            packed[i] = colors[i].ToArgb();
+    } else {
+        std::memcpy(target, data, static_cast<size_t>(size));
+    }
+    vertexBuffer->Unlock();
+    buffer.SetChanged(false);
+    return vertexBuffer;
+}
+
+// A device that cannot address more than 0xFFFF vertices takes 16-bit indices; the buffer
+// keeps the size of the 32-bit data and the indices fill its first half.
+IDirect3DIndexBuffer9* D3D9Renderer::AcquireIndexBuffer(IntBuffer& buffer)
+{
+    if (!device)
+        return nullptr;
+    IDirect3DIndexBuffer9* indexBuffer = FetchObject<IDirect3DIndexBuffer9>(buffer);
+    if (indexBuffer && !buffer.IsChanged())
+        return indexBuffer;
+    const int32_t* indices = buffer.GetElements();
+    const int32_t size = buffer.GetDataSize();
+    const bool sixteenBit = maxVertexIndex <= 0xFFFF;
+    const D3DFORMAT format = sixteenBit ? D3DFMT_INDEX16 : D3DFMT_INDEX32;
+    if (indexBuffer) {
+        D3DINDEXBUFFER_DESC desc{};
+        if (FAILED(indexBuffer->GetDesc(&desc)) || int64_t(desc.Size) != size || desc.Format != format || !indices) {
+            ReleaseBuffer(&buffer);
+            indexBuffer = nullptr;
+        }
+    }
+    if (!indexBuffer) {
+        if (!indices || size <= 0)
+            return nullptr;
+        if (FAILED(device->CreateIndexBuffer(static_cast<UINT>(size), 0, format, D3DPOOL_MANAGED, &indexBuffer, nullptr)))
+            return nullptr;
+        if (StoreObject(buffer, buffer, indexBuffer) != 0)
+            return nullptr;
+    }
+    void* target = nullptr;
+    if (FAILED(indexBuffer->Lock(0, 0, &target, 0)))
+        return indexBuffer;
+    if (sixteenBit) {
+        uint16_t* shortIndices = static_cast<uint16_t*>(target);
+        for (int32_t i = 0; i < buffer.GetCount(); ++i)
+            shortIndices[i] = static_cast<uint16_t>(indices[i]);
+    } else {
+        std::memcpy(target, indices, static_cast<size_t>(size));
+    }
+    indexBuffer->Unlock();
+    buffer.SetChanged(false);
+    return indexBuffer;
+}
+
+// Textures ------------------------------------------------------------------------------
+
+void D3D9Renderer::SetTexture(BaseTexture* texture, int32_t stage)
+{
+    if (!device || stage < 0 || stage >= 16)
+        return;
+    if (!texture) {
+        device->SetTexture(static_cast<DWORD>(stage), nullptr);
+        return;
+    }
+    // A texture is never sampled while it is being rendered into.
+    if (IsRenderTarget(*texture))
+        return;
+    device->SetTexture(static_cast<DWORD>(stage), AcquireTexture(*texture));
+}
+
+// Only 2D and cube textures become device textures; the users of volume and composite
+// textures bind their slices or read their images.
+IDirect3DBaseTexture9* D3D9Renderer::AcquireTexture(BaseTexture& texture)
+{
+    if (texture.IsKindOf(Texture::TYPE))
+        return AcquireImageTexture(static_cast<Texture&>(texture));
+    if (texture.IsKindOf(CubeTexture::TYPE))
+        return AcquireCubeTexture(static_cast<CubeTexture&>(texture));
+    return nullptr;
+}
+
+IDirect3DBaseTexture9* D3D9Renderer::AcquireImageTexture(Texture& texture)
+{
+    auto* target = static_cast<IDirect3DTexture9*>(FetchObject<IDirect3DBaseTexture9>(texture));
+    if (target && !texture.IsChanged())
+        return target;
+    const Image* image = texture.GetImage();
+    const bool usable = image && HasPixels(*image, 1) && TextureFormat(image->GetFormat()) != D3DFMT_UNKNOWN;
+    if (target) {
+        D3DSURFACE_DESC desc{};
+        target->GetLevelDesc(0, &desc);
+        // Render and depth targets get their pixels from the device, not from the image.
+        if (desc.Pool == D3DPOOL_DEFAULT) {
+            texture.SetChanged(false);
+            return target;
+        }
+        if (!usable || desc.Width != UINT(image->GetWidth()) || desc.Height != UINT(image->GetHeight()) ||
+            desc.Format != TextureFormat(image->GetFormat())) {
+            ReleaseTexture(&texture);
+            target = nullptr;
+        }
+    }
+    if (!target) {
+        if (!usable || !device)
+            return nullptr;
+        const UINT levels = texture.GetLevelCount() > 0 ? UINT(texture.GetLevelCount()) : 0;
+        if (FAILED(device->CreateTexture(UINT(image->GetWidth()), UINT(image->GetHeight()), levels, 0,
+                                         TextureFormat(image->GetFormat()), D3DPOOL_MANAGED, &target, nullptr)))
+            return nullptr;
+        if (StoreObject(texture, texture, target) != 0)
+            return nullptr;
+        texture.SetLevelCount(static_cast<int32_t>(target->GetLevelCount()));
+    }
+    D3DLOCKED_RECT locked{};
+    if (FAILED(target->LockRect(0, &locked, nullptr, 0)))
+        return target;
+    CopyImageRows(image->GetData(), image->GetFormat(), image->GetWidth(), image->GetHeight(), locked);
+    target->UnlockRect(0);
+    if (target->GetLevelCount() > 1)
+        D3DXFilterTexture(target, nullptr, 0, D3DX_DEFAULT);
+    texture.SetChanged(false);
+    return target;
+}
+
+IDirect3DBaseTexture9* D3D9Renderer::AcquireCubeTexture(CubeTexture& texture)
+{
+    auto* target = static_cast<IDirect3DCubeTexture9*>(FetchObject<IDirect3DBaseTexture9>(texture));
+    if (target && !texture.IsChanged())
+        return target;
+    const VolumeImage* image = texture.GetImage();
+    const bool usable = IsCubeImage(image) && TextureFormat(image->GetFormat()) != D3DFMT_UNKNOWN;
+    if (target) {
+        D3DSURFACE_DESC desc{};
+        target->GetLevelDesc(0, &desc);
+        if (desc.Usage & D3DUSAGE_RENDERTARGET) {
+            texture.SetChanged(false);
+            return target;
+        }
+        if (!usable || desc.Width != UINT(image->GetWidth()) || desc.Format != TextureFormat(image->GetFormat())) {
+            ReleaseTexture(&texture);
+            target = nullptr;
+        }
+    }
+    if (!target) {
+        if (!usable || !device)
+            return nullptr;
+        const UINT levels = texture.GetLevelCount() > 0 ? UINT(texture.GetLevelCount()) : 0;
+        if (FAILED(device->CreateCubeTexture(UINT(image->GetWidth()), levels, 0, TextureFormat(image->GetFormat()),
+                                             D3DPOOL_DEFAULT, &target, nullptr)))
+            return nullptr;
+        if (StoreObject(texture, texture, target) != 0)
+            return nullptr;
+        texture.SetLevelCount(static_cast<int32_t>(target->GetLevelCount()));
+    }
+    if (UploadCubeTexture(texture, target) == 0)
+        texture.SetChanged(false);
+    return target;
+}
+
+// A default-pool cube cannot be locked: the faces and their mip chain are written into a
+// system-memory copy, which the device then copies over whole.
+int D3D9Renderer::UploadCubeTexture(CubeTexture& texture, IDirect3DCubeTexture9* target)
+{
+    const VolumeImage& image = *texture.GetImage();
+    const D3DFORMAT format = TextureFormat(image.GetFormat());
+    const DWORD levels = target->GetLevelCount();
+    IDirect3DCubeTexture9* staging = nullptr;
+    if (FAILED(device->CreateCubeTexture(UINT(image.GetWidth()), levels, 0, format, D3DPOOL_SYSTEMMEM, &staging,
+                                         nullptr))) {
+        LogError("Невозможно создать системную текстуру для обновления изображения текстуры [%s].",
+                 texture.GetName().GetBuffer());
+        return 1;
+    }
+    for (int32_t face = 0; face < 6; ++face) {
+        D3DLOCKED_RECT locked{};
+        if (FAILED(staging->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, 0)))
+            continue;
+        CopyImageRows(image.GetSlice(face), image.GetFormat(), image.GetWidth(), image.GetHeight(), locked);
+        staging->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
+    }
+    if (levels > 1)
+        D3DXFilterTexture(staging, nullptr, 0, D3DX_DEFAULT);
+    const HRESULT updated = device->UpdateTexture(staging, target);
+    staging->Release();
+    if (FAILED(updated)) {
+        LogError("Невозможно обновить изображение текстуры [%s].", texture.GetName().GetBuffer());
+        return 1;
+    }
+    return 0;
+}
+
+// Shaders -------------------------------------------------------------------------------
+
+// Assembles the program text at the first bind. An assembly error goes to the user with
+// the assembler's own text, and the shader stays without a device shader, so every later
+// bind tries (and reports) again.
+IUnknown* D3D9Renderer::AcquireShader(Shader& shader)
+{
+    if (IUnknown* object = FetchObject<IUnknown>(shader))
+        return object;
+    if (!device || !shader.GetSource() || shader.GetSourceLength() <= 0)
+        return nullptr;
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    const HRESULT assembled = D3DXAssembleShader(shader.GetSource(), UINT(shader.GetSourceLength()), nullptr, nullptr,
+                                                 0, &code, &errors);
+    if (FAILED(assembled) || !code) {
+        String text;
+        if (errors && errors->GetBufferPointer()) {
+            const char* message = static_cast<const char*>(errors->GetBufferPointer());
+            text = String(message, static_cast<int32_t>(strnlen(message, errors->GetBufferSize())));
+        }
+        D3D9::Release(errors);
+        D3D9::Release(code);
+        ShowMessageBox(text);
+        return nullptr;
+    }
+    D3D9::Release(errors);
+    IUnknown* object = nullptr;
+    const DWORD* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
+    HRESULT created;
+    if (shader.GetShaderKind() == Shader::VertexKind) {
+        IDirect3DVertexShader9* vertexShader = nullptr;
+        created = device->CreateVertexShader(tokens, &vertexShader);
+        object = vertexShader;
+    } else {
+        IDirect3DPixelShader9* pixelShader = nullptr;
+        created = device->CreatePixelShader(tokens, &pixelShader);
+        object = pixelShader;
+    }
+    code->Release();
+    if (FAILED(created) || !object || StoreObject(shader, shader, object) != 0)
+        return nullptr;
+    return object;
+}
+
+void D3D9Renderer::SetVertexShader(VertexShader* shader)
+{
+    if (device)
+        device->SetVertexShader(static_cast<IDirect3DVertexShader9*>(shader ? AcquireShader(*shader) : nullptr));
+}
+
+void D3D9Renderer::SetPixelShader(PixelShader* shader)
+{
+    if (device)
+        device->SetPixelShader(static_cast<IDirect3DPixelShader9*>(shader ? AcquireShader(*shader) : nullptr));
+}
+
+void D3D9Renderer::SetVertexShaderConstants(int32_t firstRegister, const float* data, int32_t registerCount)
+{
+    if (device && data && firstRegister >= 0 && registerCount > 0)
+        device->SetVertexShaderConstantF(UINT(firstRegister), data, UINT(registerCount));
+}
+
+void D3D9Renderer::SetPixelShaderConstants(int32_t firstRegister, const float* data, int32_t registerCount)
+{
+    if (device && data && firstRegister >= 0 && registerCount > 0)
+        device->SetPixelShaderConstantF(UINT(firstRegister), data, UINT(registerCount));
+}
+
+// Occlusion queries ---------------------------------------------------------------------
+
+void D3D9Renderer::BeginQuery(OcclusionQuery* query)
+{
+    if (!device || !query)
+        return;
+    IDirect3DQuery9* deviceQuery = FetchObject<IDirect3DQuery9>(*query);
+    if (!deviceQuery) {
+        if (FAILED(device->CreateQuery(D3DQUERYTYPE_OCCLUSION, &deviceQuery)) ||
+            StoreObject(*query, *query, deviceQuery) != 0)
+            return;
+    }
+    deviceQuery->Issue(D3DISSUE_BEGIN);
+}
+
+// The count is read without flushing the device, so a frame never waits for the graphics
+// card; a result that is not ready yet reads as 0.
+void D3D9Renderer::EndQuery(OcclusionQuery* query)
+{
+    if (!query)
+        return;
+    DWORD visible = 0;
+    IDirect3DQuery9* deviceQuery = FetchObject<IDirect3DQuery9>(*query);
+    if (deviceQuery && SUCCEEDED(deviceQuery->Issue(D3DISSUE_END)) &&
+        deviceQuery->GetData(&visible, sizeof visible, 0) != S_OK)
+        visible = 0;
+    query->SetVisiblePixelCount(visible > DWORD(INT_MAX) ? INT_MAX : static_cast<int32_t>(visible));
+}
+
+} // namespace Vorn

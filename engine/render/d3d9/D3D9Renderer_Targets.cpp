@@ -1,0 +1,253 @@
+// Render-to-texture of the Direct3D 9 renderer: colour targets (2D and cube faces) with
+// their own depth surfaces, depth textures, and the stack that restores the previous
+// targets in reverse order.
+#include <new>
+
+#include "engine/core/Pointer.h"
+#include "engine/render/Texture.h"
+#include "engine/render/d3d9/D3D9Common.h"
+#include "engine/render/d3d9/D3D9Renderer.h"
+#include "engine/resources/Image.h"
+
+namespace Vorn {
+
+namespace {
+
+// Key of the private data under which a render-target texture keeps its depth surface;
+// the texture holds a reference to the surface and drops it when it is released.
+const GUID depthSurfaceKey = { 0x5a0f6c1e, 0x3b7d, 0x4c21, { 0x9e, 0x48, 0x71, 0xd2, 0x0b, 0x6a, 0xc3, 0x95 } };
+
+constexpr D3DFORMAT renderTargetFormats[] = {
+    D3DFMT_X8R8G8B8, // PixelRgb
+    D3DFMT_A8R8G8B8, // PixelRgba
+    D3DFMT_A8,       // PixelAlpha
+};
+static_assert(sizeof renderTargetFormats / sizeof renderTargetFormats[0] == PixelNone,
+              "one render-target format per image pixel format that has pixels");
+
+D3DFORMAT RenderTargetFormat(int32_t pixelFormat)
+{
+    return pixelFormat >= 0 && pixelFormat < PixelNone ? renderTargetFormats[pixelFormat] : D3DFMT_UNKNOWN;
+}
+
+constexpr float depthBiasUnit = 5.960464477539063e-8f; // 2^-24 of the depth range
+constexpr int32_t numCubeFaces = 6;
+
+HRESULT LevelDescription(IDirect3DBaseTexture9* texture, bool cube, D3DSURFACE_DESC& desc)
+{
+    return cube ? static_cast<IDirect3DCubeTexture9*>(texture)->GetLevelDesc(0, &desc)
+                : static_cast<IDirect3DTexture9*>(texture)->GetLevelDesc(0, &desc);
+}
+
+} // namespace
+
+void D3D9Renderer::SetRenderTarget(Texture* texture)
+{
+    if (!device)
+        return;
+    if (!texture) {
+        PopRenderTarget();
+        return;
+    }
+    IDirect3DSurface9* color = nullptr;
+    IDirect3DSurface9* depth = nullptr;
+    if (IDirect3DBaseTexture9* target = AcquireRenderTarget(*texture, false)) {
+        static_cast<IDirect3DTexture9*>(target)->GetSurfaceLevel(0, &color);
+        DWORD size = sizeof depth;
+        if (FAILED(target->GetPrivateData(depthSurfaceKey, &depth, &size)))
+            depth = nullptr;
+    }
+    PushRenderTarget(texture, color, depth);
+    D3D9::Release(color);
+    D3D9::Release(depth);
+}
+
+void D3D9Renderer::SetCubeRenderTarget(int32_t face, CubeTexture* texture)
+{
+    if (!device)
+        return;
+    if (!texture) {
+        PopRenderTarget();
+        return;
+    }
+    IDirect3DSurface9* color = nullptr;
+    IDirect3DSurface9* depth = nullptr;
+    IDirect3DBaseTexture9* target = face >= 0 && face < numCubeFaces ? AcquireRenderTarget(*texture, true) : nullptr;
+    if (target) {
+        static_cast<IDirect3DCubeTexture9*>(target)->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), 0, &color);
+        DWORD size = sizeof depth;
+        if (FAILED(target->GetPrivateData(depthSurfaceKey, &depth, &size)))
+            depth = nullptr;
+    }
+    PushRenderTarget(texture, color, depth);
+    D3D9::Release(color);
+    D3D9::Release(depth);
+}
+
+void D3D9Renderer::SetDepthRenderTarget(Texture* texture, float depthBias, float slopeScaledBias)
+{
+    if (!device)
+        return;
+    if (!texture) {
+        PopRenderTarget();
+        device->SetRenderState(D3DRS_DEPTHBIAS, D3D9::FloatBits(0.0f));
+        device->SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, D3D9::FloatBits(0.0f));
+        return;
+    }
+    IDirect3DSurface9* depth = nullptr;
+    if (IDirect3DTexture9* target = AcquireDepthTexture(*texture))
+        target->GetSurfaceLevel(0, &depth);
+    // The colour target stays; only the depth target changes.
+    PushRenderTarget(texture, nullptr, depth);
+    if (depth) {
+        device->SetRenderState(D3DRS_DEPTHBIAS, D3D9::FloatBits(depthBias * depthBiasUnit));
+        device->SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, D3D9::FloatBits(slopeScaledBias));
+    }
+    D3D9::Release(depth);
+}
+
+// A texture that already has a device texture without render-target usage (it was bound
+// as an image first) gets a new one.
+IDirect3DBaseTexture9* D3D9Renderer::AcquireRenderTarget(BaseTexture& texture, bool cube)
+{
+    IDirect3DBaseTexture9* target = FetchObject<IDirect3DBaseTexture9>(texture);
+    if (target) {
+        D3DSURFACE_DESC desc{};
+        if (SUCCEEDED(LevelDescription(target, cube, desc)) && (desc.Usage & D3DUSAGE_RENDERTARGET))
+            return target;
+        ReleaseTexture(&texture);
+    }
+    const Image* image = cube ? static_cast<CubeTexture&>(texture).GetImage() : static_cast<Texture&>(texture).GetImage();
+    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0)
+        return nullptr;
+    const D3DFORMAT format = RenderTargetFormat(image->GetFormat());
+    if (format == D3DFMT_UNKNOWN)
+        return nullptr;
+    const UINT width = UINT(image->GetWidth());
+    const UINT height = cube ? width : UINT(image->GetHeight());
+    HRESULT created;
+    if (cube) {
+        IDirect3DCubeTexture9* cubeTarget = nullptr;
+        created = device->CreateCubeTexture(width, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &cubeTarget, nullptr);
+        target = cubeTarget;
+    } else {
+        IDirect3DTexture9* flatTarget = nullptr;
+        created = device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &flatTarget,
+                                        nullptr);
+        target = flatTarget;
+    }
+    if (FAILED(created) || !target)
+        return nullptr;
+    IDirect3DSurface9* depth = nullptr;
+    if (FAILED(device->CreateDepthStencilSurface(width, height, depthFormat, D3DMULTISAMPLE_NONE, 0, FALSE, &depth,
+                                                 nullptr))) {
+        target->Release();
+        return nullptr;
+    }
+    const HRESULT attached = target->SetPrivateData(depthSurfaceKey, depth, sizeof(IUnknown*), D3DSPD_IUNKNOWN);
+    depth->Release();
+    if (FAILED(attached)) {
+        target->Release();
+        return nullptr;
+    }
+    if (StoreObject(texture, texture, target) != 0)
+        return nullptr;
+    texture.SetLevelCount(1);
+    texture.SetChanged(false);
+    return target;
+}
+
+// A depth texture without an image takes the size of the current viewport.
+IDirect3DTexture9* D3D9Renderer::AcquireDepthTexture(Texture& texture)
+{
+    auto* target = static_cast<IDirect3DTexture9*>(FetchObject<IDirect3DBaseTexture9>(texture));
+    if (target) {
+        D3DSURFACE_DESC desc{};
+        if (SUCCEEDED(target->GetLevelDesc(0, &desc)) && (desc.Usage & D3DUSAGE_DEPTHSTENCIL))
+            return target;
+        ReleaseTexture(&texture);
+    }
+    if (!texture.GetImage()) {
+        Image* sizeOnly = new (std::nothrow) Image(String(), PixelDepth, GetViewportWidth(), GetViewportHeight());
+        if (!sizeOnly)
+            return nullptr;
+        texture.SetImage(sizeOnly);
+    }
+    const Image* image = texture.GetImage();
+    if (image->GetWidth() <= 0 || image->GetHeight() <= 0)
+        return nullptr;
+    IDirect3DTexture9* created = nullptr;
+    if (FAILED(device->CreateTexture(UINT(image->GetWidth()), UINT(image->GetHeight()), 1, D3DUSAGE_DEPTHSTENCIL,
+                                     depthFormat, D3DPOOL_DEFAULT, &created, nullptr)))
+        return nullptr;
+    if (StoreObject(texture, texture, created) != 0)
+        return nullptr;
+    texture.SetLevelCount(1);
+    texture.SetChanged(false);
+    return created;
+}
+
+// Every push is recorded, even when the texture could not become a target, so that the
+// caller's matching restore pops its own record and leaves the outer targets alone. A
+// null colour keeps the current colour target.
+void D3D9Renderer::PushRenderTarget(BaseTexture* texture, IDirect3DSurface9* color, IDirect3DSurface9* depth)
+{
+    RenderTargetRecord record{ texture->GetID(), nullptr, nullptr };
+    if (FAILED(device->GetRenderTarget(0, &record.color)))
+        record.color = nullptr;
+    if (FAILED(device->GetDepthStencilSurface(&record.depth)))
+        record.depth = nullptr;
+    if (renderTargets.Append(record) != 0) {
+        D3D9::Release(record.color);
+        D3D9::Release(record.depth);
+        return;
+    }
+    if (color && depth) {
+        device->SetRenderTarget(0, color);
+        device->SetDepthStencilSurface(depth);
+        D3DSURFACE_DESC desc{};
+        color->GetDesc(&desc);
+        SetViewportRect(0, 0, desc.Width, desc.Height);
+    } else if (!color && depth) {
+        device->SetDepthStencilSurface(depth);
+    }
+}
+
+void D3D9Renderer::PopRenderTarget()
+{
+    const int32_t count = renderTargets.GetCount();
+    if (count == 0)
+        return;
+    RenderTargetRecord record = renderTargets[count - 1];
+    renderTargets.RemoveAt(count - 1);
+    if (record.color) {
+        device->SetRenderTarget(0, record.color);
+        device->SetDepthStencilSurface(record.depth);
+        D3DSURFACE_DESC desc{};
+        record.color->GetDesc(&desc);
+        SetViewportRect(0, 0, desc.Width, desc.Height);
+    } else {
+        device->SetDepthStencilSurface(record.depth);
+    }
+    D3D9::Release(record.color);
+    D3D9::Release(record.depth);
+}
+
+bool D3D9Renderer::IsRenderTarget(const BaseTexture& texture) const
+{
+    for (int32_t i = 0; i < renderTargets.GetCount(); ++i)
+        if (renderTargets[i].textureId == texture.GetID())
+            return true;
+    return false;
+}
+
+void D3D9Renderer::ReleaseRenderTargetStack()
+{
+    for (int32_t i = 0; i < renderTargets.GetCount(); ++i) {
+        D3D9::Release(renderTargets[i].color);
+        D3D9::Release(renderTargets[i].depth);
+    }
+    renderTargets.Clear();
+}
+
+} // namespace Vorn
