@@ -17,6 +17,9 @@
 #include "engine/resources/Rar2FileCodec.h"
 #include "engine/resources/StrSceneCodec.h"
 #include "engine/resources/TgaImageCodec.h"
+#ifdef _WIN32
+#include "engine/render/d3d9/D3D9Module.h"
+#endif
 
 namespace Vorn {
 
@@ -28,7 +31,9 @@ using CreateRendererFunction = int (*)(Renderer** renderer);
 
 int InitializeLinkedModule() { return 0; }
 int ShutdownLinkedModule() { return 0; }
+#ifndef _WIN32
 int CreateUnavailableRenderer(Renderer**) { return 1; }
+#endif
 
 struct LinkedModule {
     const char* name;
@@ -37,7 +42,11 @@ struct LinkedModule {
 };
 
 constexpr LinkedModule linkedModules[] = {
+#ifdef _WIN32
+    { "DirectX9", nullptr, &CreateD3D9Renderer },
+#else
     { "DirectX9", nullptr, &CreateUnavailableRenderer },
+#endif
     { "BMPImageCodec", &BmpImageCodec::Create, nullptr },
     { "JPGImageCodec", &JpgImageCodec::Create, nullptr },
     { "TGAImageCodec", &TgaImageCodec::Create, nullptr },
