@@ -208,6 +208,10 @@ int CreateSystemWindow(WindowHandle* window, const String& name, WindowHandle pa
 
 int DestroySystemWindow(WindowHandle window)
 {
+    // The window first takes what is still waiting for it (releasing a full-screen graphics
+    // device leaves messages behind); under Wine's X11 driver, destroying it with those
+    // pending fails in the X server and ends the process.
+    PumpMessages();
     if (!window) {
         LogWarning("Указатель на окно равен 0.");
     } else if (!DestroyWindow(static_cast<HWND>(window))) {
