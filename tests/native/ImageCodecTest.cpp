@@ -715,6 +715,9 @@ TEST_F(ImageCodecTest, CubeSaveNeedsAVolumeOfSixSlices)
 // Quality 50 loses detail but keeps a smooth picture close and the rows in their order.
 TEST_F(ImageCodecTest, JpegRoundTripStaysCloseAndKeepsRowOrder)
 {
+    VornTest::TempDirectory folder;
+    VornTest::WorkingDirectory inside(folder.Path());
+    ASSERT_TRUE(inside.Entered());
     struct Case {
         int32_t format;
         int bytesPerPixel;

@@ -79,16 +79,13 @@ uint8_t AlphaAt(const Image& image, int x, int y)
     return image.GetData()[(size_t(y) * size_t(image.GetWidth()) + size_t(x)) * 4 + 3];
 }
 
-// The JPEG codec passes its output through a temporary file of a fixed name in the
-// current directory; test processes running side by side would share it, so pictures are
-// written from inside their own private folder.
+// Pictures are written from inside their own private folder (see WorkingDirectory).
 int WriteFrom(const std::string& folder, const char** failedName = nullptr)
 {
-    char previous[4096];
-    if (!getcwd(previous, sizeof previous) || chdir(folder.c_str()) != 0)
+    VornTest::WorkingDirectory inside(folder);
+    if (!inside.Entered())
         return -1;
-    const int status = UiArt::WritePictures(folder.c_str(), failedName);
-    return chdir(previous) == 0 ? status : -1;
+    return UiArt::WritePictures(folder.c_str(), failedName);
 }
 
 // The pictures are drawn once for the whole suite into a private folder.

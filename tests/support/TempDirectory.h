@@ -56,4 +56,28 @@ private:
     std::string path;
 };
 
+// Makes a folder the current directory until the end of the scope. The JPEG codec passes
+// its output through a temporary file of a fixed name in the current directory, and test
+// processes running side by side must not share it.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& folder)
+    {
+        entered = getcwd(previous, sizeof previous) != nullptr && chdir(folder.c_str()) == 0;
+    }
+    ~WorkingDirectory()
+    {
+        if (entered && chdir(previous) != 0)
+            std::perror("chdir");
+    }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+    bool Entered() const { return entered; }
+
+private:
+    char previous[4096];
+    bool entered;
+};
+
 } // namespace VornTest
