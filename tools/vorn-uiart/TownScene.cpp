@@ -288,21 +288,19 @@ void ApplyVignette(Canvas& canvas, float strength)
         }
 }
 
-void ApplyOldFilm(Canvas& canvas)
+void ApplyFilmWear(Canvas& canvas)
 {
-    const GradientStop tones[] = {
-        { 0.00f, FromBytes(34, 22, 12) },    { 0.30f, FromBytes(110, 78, 46) },
-        { 0.65f, FromBytes(196, 160, 112) }, { 1.00f, FromBytes(250, 238, 212) },
-    };
     const int width = canvas.Width();
     const int height = canvas.Height();
+    // Grain: the same small brightening or darkening on every channel of a pixel.
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const Rgba color = canvas.Get(x, y);
-            float light = 0.299f * color.r + 0.587f * color.g + 0.114f * color.b;
-            light = std::pow(Clamp01((light - 0.03f) * 1.1f), 0.75f);
-            light += 0.04f * (HashUnit(uint32_t(x), uint32_t(y), 31) - 0.5f); // grain
-            canvas.Set(x, y, SampleGradient(tones, 4, Clamp01(light)));
+            Rgba color = canvas.Get(x, y);
+            const float grain = 0.04f * (HashUnit(uint32_t(x), uint32_t(y), 31) - 0.5f);
+            color.r = Clamp01(color.r + grain);
+            color.g = Clamp01(color.g + grain);
+            color.b = Clamp01(color.b + grain);
+            canvas.Set(x, y, color);
         }
     // Two thin scratches down part of the picture, fading in and out, and a few specks of dust.
     struct Scratch {

@@ -25,9 +25,10 @@ void DrawDuskSky(Canvas& canvas, const TownView& view);
 void DrawTown(Canvas& canvas, const TownView& view);
 // Darkens the picture towards its corners, as an old lens does.
 void ApplyVignette(Canvas& canvas, float strength);
-// Turns the picture into brown photographic tones with grain, a few scratches and dust,
-// the look the saver's film effect gives the scene.
-void ApplyOldFilm(Canvas& canvas);
+// Grain, a few scratches and dust in the picture's own colours. The brown tones of the
+// film look are not part of it: the settings dialog tones the picture by the user's
+// film strength itself.
+void ApplyFilmWear(Canvas& canvas);
 
 } // namespace UiArt
 

@@ -128,7 +128,7 @@ void DrawSettings(Canvas& canvas)
     const TownView view = { 0.12f, 1.0f, false, true, true };
     DrawDuskSky(canvas, view);
     DrawTown(canvas, view);
-    ApplyOldFilm(canvas);
+    ApplyFilmWear(canvas);
 }
 
 void DrawLogo(Canvas& canvas)
