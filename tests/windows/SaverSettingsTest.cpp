@@ -48,6 +48,39 @@ void WriteDword(const char* name, DWORD value)
     RegCloseKey(key);
 }
 
+// What the system's own registry tool prints for a value ("reg query KEY /v NAME").
+std::string RegQuery(const char* name)
+{
+    SECURITY_ATTRIBUTES attributes = { sizeof attributes, nullptr, TRUE };
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &attributes, 0))
+        return std::string();
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    std::string line = "reg.exe query \"HKCU\\Software\\HALVARD Studio\\Dustvale 3D Screensaver\" /v " + std::string(name);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process = {};
+    std::string output;
+    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        CloseHandle(writeEnd);
+        writeEnd = nullptr;
+        char chunk[512];
+        DWORD got = 0;
+        while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0)
+            output.append(chunk, got);
+        WaitForSingleObject(process.hProcess, 30000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    if (writeEnd)
+        CloseHandle(writeEnd);
+    CloseHandle(readEnd);
+    return output;
+}
+
 void DeleteValue(const char* name)
 {
     HKEY key = nullptr;
@@ -85,6 +118,11 @@ TEST_F(SaverSettings, FirstStartWritesTheDefaultsTextAndTheSecondReadsThemBack)
         EXPECT_TRUE(ReadDword(value.name, stored)) << value.name;
         EXPECT_EQ(stored, value.value) << value.name;
     }
+
+    // The same, as the system's registry tool sees it.
+    const std::string shown = RegQuery("OldFilmPower");
+    EXPECT_NE(shown.find("REG_DWORD"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("0x3e99999a"), std::string::npos) << shown;
 
     WriteDword("ShowTime", 7);  // any non-zero value is on
     WriteDword("Volume", 33);
