@@ -12,32 +12,9 @@
 
 using namespace Vorn;
 
-// A file may tie owning references into a cycle (a node that is its own child, a
-// controller attached to itself); reference counting cannot free those, so such inputs
-// leak by design and would drown every real finding in leak reports. The leak checker
-// is told to ignore what this target allocates; a default-options hook would not do,
-// since ASAN_OPTIONS (set by the corpus test and by the fuzz script) overrides it. Weak,
-// so that the target still links in a build without sanitizers.
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
-
 namespace {
 
 constexpr int MaxRow = 4;
-
-class LeakCheckPause {
-public:
-    LeakCheckPause()
-    {
-        if (__lsan_disable)
-            __lsan_disable();
-    }
-    ~LeakCheckPause()
-    {
-        if (__lsan_enable)
-            __lsan_enable();
-    }
-};
 
 // A stream over a copy of the input, as a file is after opening.
 class InputStream : public Stream {
@@ -125,7 +102,6 @@ void CheckRowRoundTrip(Object* const* objects, int count)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const LeakCheckPause pause;
     StartEngineOnce();
     if (size > INT32_MAX)
         return 0;

@@ -159,7 +159,7 @@ int Object::Load(Stream& stream)
     }
     for (int32_t i = 0; i < count; ++i) {
         Controller* controller = nullptr;
-        if (stream.ReadObject(controller) != 0) {
+        if (stream.ReadOwnedObject(controller) != 0) {
             LogError("Невозможно загрузить контроллер объекта. Имя[%s] ID[%d]", name.GetBuffer(), id);
             return 1;
         }

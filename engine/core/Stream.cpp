@@ -15,7 +15,7 @@ namespace Vorn {
 
 Stream::Stream(int32_t initialCapacity, int32_t growthIncrement)
     : buffer(nullptr), capacity(0), increment(growthIncrement < 0 ? 0 : growthIncrement), position(0),
-      identifiers(32), status(0), created(0, 256), depth(0)
+      identifiers(32), status(0), created(0, 256), loading(MaxObjectDepth, 0), nextReadOwns(false)
 {
     if (initialCapacity > 0) {
         buffer = new (std::nothrow) uint8_t[initialCapacity];
@@ -51,7 +51,8 @@ void Stream::Reset()
 {
     position = 0;
     status = 0;
-    depth = 0;
+    loading.Clear();
+    nextReadOwns = false;
     identifiers.Clear();
     created.Clear();
 }
@@ -358,6 +359,8 @@ int Stream::WriteObject(Object* object)
 
 int Stream::ReadObject(Object*& object)
 {
+    const bool owned = nextReadOwns;
+    nextReadOwns = false; // the references nested in this record say for themselves
     object = nullptr;
     int32_t id = 0;
     if (ReadInt32(id) != 0)
@@ -378,7 +381,7 @@ int Stream::ReadObject(Object*& object)
         status = 1;
         return status;
     }
-    if (depth >= MaxObjectDepth) {
+    if (loading.GetCount() >= MaxObjectDepth) {
         LogError("Слишком глубокая вложенность объектов. RTTI[%s] ID[%d]", typeName.GetBuffer(), id);
         status = 1;
         return status;
@@ -395,14 +398,34 @@ int Stream::ReadObject(Object*& object)
         status = 2;
         return status;
     }
-    ++depth;
+    loading.Append(LoadingRecord{ fresh, owned });
     const int loaded = fresh->Load(*this);
-    --depth;
+    loading.RemoveAt(loading.GetCount() - 1);
     if (loaded != 0 && status == 0)
         status = 1;
     object = fresh;
     LogInfo("RTTI[%s] ID[%d] Name[%s] Pointer[%d]", typeName.GetBuffer(), fresh->GetID(),
             fresh->GetName().GetBuffer(), position);
+    return status;
+}
+
+bool Stream::OwnsReader(const Object* object) const
+{
+    // From the innermost record outwards, as long as each was reached by an owning reference.
+    for (int32_t i = loading.GetCount() - 1; i >= 0; --i) {
+        if (loading[i].object == object)
+            return true;
+        if (!loading[i].owned)
+            return false;
+    }
+    return false;
+}
+
+int Stream::RefuseCycle(const Object* object)
+{
+    LogError("Объект не может владеть объектом, в который он вложен. RTTI[%s] ID[%d]",
+             object->GetType().GetName().GetBuffer(), object->GetID());
+    status = 1;
     return status;
 }
 

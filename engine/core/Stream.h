@@ -88,6 +88,27 @@ public:
         return status;
     }
 
+    // The same for an owning reference. An object whose record is still being read and
+    // that owns, through the owning references nested down to here, the object reading
+    // this reference is refused with status 1: owning it would close a loop of ownership
+    // that reference counting never frees and that every walk over owned objects would
+    // follow for ever.
+    template <class T>
+    int ReadOwnedObject(T*& object)
+    {
+        nextReadOwns = true;
+        const int result = ReadObject(object);
+        nextReadOwns = false;
+        if (result != 0)
+            return status;
+        if (object && OwnsReader(object)) {
+            const T* refused = object;
+            object = nullptr;
+            return RefuseCycle(refused);
+        }
+        return status;
+    }
+
     // A count read from the data is refused (status 1) when it is negative or when that
     // many elements of at least minimumBytes each cannot fit in what is left to read,
     // so that a damaged count never drives a large allocation or a long loop.
@@ -120,11 +141,21 @@ private:
     int WriteFloats(std::initializer_list<float> values);
     int ReadFloats(std::initializer_list<float*> values);
     int RefuseType(Object* object, const Rtti& expected);
+    int RefuseCycle(const Object* object);
+    bool OwnsReader(const Object* object) const;
 
     // Objects created by this stream's loads are held here until the next reset, so
     // that a load failing half way frees what it made instead of leaking it.
     Array<Pointer<Object>> created;
-    int32_t depth;
+    // The records being read, outermost first (at most MaxObjectDepth), each with whether
+    // the record around it reached it through an owning reference.
+    struct LoadingRecord {
+        Object* object;
+        bool owned;
+        bool operator==(const LoadingRecord& other) const { return object == other.object; }
+    };
+    Array<LoadingRecord> loading;
+    bool nextReadOwns; // set by ReadOwnedObject for the one reference it reads
 };
 
 // Scene files: the engine version, then exactly one object reference (the root).

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Stream.h"
@@ -291,6 +292,65 @@ TEST(Stream, UnknownAbstractAndMistypedRecordsStopTheLoad)
     Object* object = nullptr;
     EXPECT_EQ(in.ReadObject(object), 1);
     EXPECT_GE(log.IndexOf("ERROR. Невозможно загрузить контроллер объекта. Имя[outer] ID[" + Id(object) + "]"), 0);
+}
+
+// Owning references that lead back into a record still being read would make a loop that
+// reference counting never frees and that walks over owned objects follow for ever.
+TEST(Stream, OwnershipLoopsAreRefused)
+{
+    // A controller attached to itself.
+    std::vector<uint8_t> selfControlled;
+    PutInt32(selfControlled, 6);
+    PutString(selfControlled, "Test.SampleController");
+    PutString(selfControlled, "c");
+    PutInt32(selfControlled, 1);
+    PutInt32(selfControlled, 6);
+    selfControlled.push_back(1); // active
+
+    // A node whose child is the node holding it, one level up.
+    std::vector<uint8_t> ownParent;
+    PutInt32(ownParent, 7);
+    PutString(ownParent, "Test.SampleNode");
+    PutString(ownParent, "outer");
+    PutInt32(ownParent, 0);
+    ownParent.insert(ownParent.end(), 4 + 8 + 1 + 40 + 16, 0);
+    PutInt32(ownParent, -1);
+    PutInt32(ownParent, -1);
+    PutInt32(ownParent, 1);
+    PutSampleNode(ownParent, 8, "inner");
+    PutInt32(ownParent, 1); // the inner node's one child: the outer node
+    PutInt32(ownParent, 7);
+
+    for (const auto& [bytes, refused] : { std::pair<std::vector<uint8_t>, std::string>{ selfControlled, "Test.SampleController" },
+                                          std::pair<std::vector<uint8_t>, std::string>{ ownParent, "Test.SampleNode" } }) {
+        LogCapture log;
+        ByteStream in(bytes);
+        Object* object = nullptr;
+        EXPECT_EQ(in.ReadObject(object), 1) << refused;
+        bool found = false;
+        for (const std::string& line : log.Lines())
+            found = found || line.rfind("ERROR. Объект не может владеть объектом, в который он вложен. RTTI[" + refused, 0) == 0;
+        EXPECT_TRUE(found) << refused;
+        in.Reset(); // frees what the load made; the leak checker sees anything left
+    }
+
+    // Shared ownership without a loop still loads: two nodes owning the same child.
+    Pointer<SampleNode> root = new SampleNode(String("root"));
+    Pointer<SampleNode> left = new SampleNode(String("left"));
+    Pointer<SampleNode> right = new SampleNode(String("right"));
+    Pointer<SampleNode> shared = new SampleNode(String("shared"));
+    root->AddChild(left.Get());
+    root->AddChild(right.Get());
+    left->AddChild(shared.Get());
+    right->AddChild(shared.Get());
+    Stream out(0, 256);
+    ASSERT_EQ(out.WriteObject(root.Get()), 0);
+    ByteStream in(Bytes(out));
+    Object* read = nullptr;
+    ASSERT_EQ(in.ReadObject(read), 0);
+    Pointer<Object> hold(read);
+    SampleNode* readRoot = static_cast<SampleNode*>(read);
+    EXPECT_EQ(readRoot->GetChild(0)->GetChild(0), readRoot->GetChild(1)->GetChild(0));
 }
 
 TEST(Stream, HostileCountsLengthsAndNestingFailWithoutLargeAllocations)

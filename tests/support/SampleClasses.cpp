@@ -58,7 +58,7 @@ int SampleNode::Load(Stream& stream)
         return 1;
     for (int32_t i = 0; i < count; ++i) {
         SampleNode* child = nullptr;
-        if (stream.ReadObject(child) != 0)
+        if (stream.ReadOwnedObject(child) != 0)
             return 1;
         if (child)
             children.Append(Pointer<SampleNode>(child));
