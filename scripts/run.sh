@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts Dustvale.scr "/s" under Wine. On a display it runs until
 # input ends it. Without one it starts Xvfb, lets the saver run about 20 seconds, saves
-# screenshots, ends the saver with a real mouse click if it still runs, and prints where
+# screenshots, ends the saver with a real mouse click if it still runs, then shows the
+# preview ("/p" without a parent: a small pop-up) for a screenshot too, and prints where
 # the screenshots and the saver's log are.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
@@ -37,7 +38,17 @@ if kill -0 "$saver" 2>/dev/null; then
   done
 fi
 wait "$saver" || echo "the saver exited with status $?"
+cp "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/HALVARD\ Studio/VornLog.txt "$shots/saver-log.txt" 2>/dev/null || true
+
+wine "$scr" /p &
+preview=$!
+sleep 4
+import -display "$DISPLAY" -window root -crop 160x160+50+50 "$shots/preview.png" 2>/dev/null || true
+# The preview runs until its parent closes; having none, it goes with the Wine server.
+wineserver -k >/dev/null 2>&1 || true
+wait "$preview" 2>/dev/null || true
+
 echo "screenshots:"
 ls -1 "$shots"/*.png 2>/dev/null || echo "  (none: the saver ended before the first one)"
-echo "log:"
-ls -1 "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/HALVARD\ Studio/VornLog.txt
+echo "log of the full-screen run (Windows-1251):"
+ls -1 "$shots/saver-log.txt"
