@@ -696,6 +696,153 @@ TEST_F(D3D9RendererTest, ChangedPassRecordsAgainWithItsNewStates)
     EXPECT_TRUE(Near(ReadTarget().At(32, 36), Cyan));
 }
 
+DWORD Bits(float value)
+{
+    DWORD bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+TEST_F(D3D9RendererTest, RenderStateBlockFieldsReachTheirDeviceStates)
+{
+    ColorTriangle triangle;
+    RenderStateBlock& block = *triangle.pass->GetRenderStateBlock();
+    block.alphaBlend = true;
+    block.sourceBlend = BlendSourceColor;
+    block.destinationBlend = BlendInverseDestinationAlpha;
+    block.alphaTest = true;
+    block.alphaFunction = CompareGreater;
+    block.alphaReference = 128;
+    block.cullOrder = 0;
+    block.fog = true;
+    block.fogMode = 2;
+    block.fogDensity = 0.25f;
+    block.fogTable = true;
+    block.fogColor = Color(1.0f, 0.0f, 0.0f, 1.0f);
+    block.materialDiffuse = Color(0.1f, 0.2f, 0.3f, 0.4f);
+    block.specularPower = 8.0f;
+    block.shadeMode = 0;
+    block.stencil = true;
+    block.stencilFunction = CompareEqual;
+    block.stencilReference = 7;
+    block.stencilFail = 1;
+    block.stencilDepthFail = 4;
+    block.stencilPass = 2;
+    block.twoSidedStencil = true;
+    block.backStencilFunction = CompareNotEqual;
+    block.backStencilPass = 5;
+    block.wireframe = true;
+    block.depthWrite = false;
+    block.depthFunction = CompareLess;
+    TextureStage& custom = block.stages[1];
+    custom.mode = TextureStage::ModeCustom;
+    custom.colorOperation = 5;
+    custom.colorArg1 = TextureStage::SourceDiffuse;
+    custom.colorArg1Modifier = 1;
+    custom.colorArg2 = TextureStage::SourceCurrent;
+    custom.colorArg0 = TextureStage::SourceFactor;
+    custom.colorArg0Modifier = 2;
+    custom.alphaOperation = 0;
+    custom.alphaArg1 = TextureStage::SourceTexture;
+    custom.alphaArg1Modifier = 0;
+    custom.magFilter = 0;
+    custom.minFilter = 3;
+    custom.addressU = 0;
+    custom.addressV = 2;
+    custom.borderColor = Color(0.0f, 0.0f, 1.0f, 1.0f);
+    custom.texCoordGeneration = 2;
+    block.stages[2].mode = TextureStage::ModeFactorBlend;
+    block.stages[2].texCoordGeneration = 5;
+    block.stages[7].factorColor = Color(0.0f, 1.0f, 0.0f, 1.0f);
+    block.pointSprites = true;
+    triangle.Draw();
+
+    enum Kind { RenderState, StageState, SamplerState };
+    struct Case {
+        Kind kind;
+        DWORD stage;
+        DWORD state;
+        DWORD expected;
+        const char* name;
+    };
+    const Case cases[] = {
+        { RenderState, 0, D3DRS_ALPHABLENDENABLE, TRUE, "blending" },
+        { RenderState, 0, D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR, "source blend" },
+        { RenderState, 0, D3DRS_DESTBLEND, D3DBLEND_INVDESTALPHA, "destination blend" },
+        { RenderState, 0, D3DRS_ALPHATESTENABLE, TRUE, "alpha test" },
+        { RenderState, 0, D3DRS_ALPHAFUNC, D3DCMP_GREATER, "alpha function" },
+        { RenderState, 0, D3DRS_ALPHAREF, 128, "alpha reference" },
+        { RenderState, 0, D3DRS_CULLMODE, D3DCULL_CW, "cull order 0" },
+        { RenderState, 0, D3DRS_FOGENABLE, TRUE, "fog" },
+        { RenderState, 0, D3DRS_FOGTABLEMODE, D3DFOG_EXP2, "table fog" },
+        { RenderState, 0, D3DRS_FOGVERTEXMODE, D3DFOG_NONE, "no vertex fog" },
+        { RenderState, 0, D3DRS_FOGDENSITY, Bits(0.25f), "fog density" },
+        { RenderState, 0, D3DRS_FOGCOLOR, 0xFFFF0000, "fog colour" },
+        { RenderState, 0, D3DRS_SHADEMODE, D3DSHADE_FLAT, "flat shading" },
+        { RenderState, 0, D3DRS_STENCILENABLE, TRUE, "stencil" },
+        { RenderState, 0, D3DRS_STENCILFUNC, D3DCMP_EQUAL, "stencil function" },
+        { RenderState, 0, D3DRS_STENCILREF, 7, "stencil reference" },
+        { RenderState, 0, D3DRS_STENCILFAIL, D3DSTENCILOP_ZERO, "stencil fail" },
+        { RenderState, 0, D3DRS_STENCILZFAIL, D3DSTENCILOP_INCR, "stencil depth fail" },
+        { RenderState, 0, D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE, "stencil pass" },
+        { RenderState, 0, D3DRS_TWOSIDEDSTENCILMODE, TRUE, "two-sided stencil" },
+        { RenderState, 0, D3DRS_CCW_STENCILFUNC, D3DCMP_NOTEQUAL, "back stencil function" },
+        { RenderState, 0, D3DRS_CCW_STENCILPASS, D3DSTENCILOP_DECR, "back stencil pass" },
+        { RenderState, 0, D3DRS_FILLMODE, D3DFILL_WIREFRAME, "wireframe" },
+        { RenderState, 0, D3DRS_ZENABLE, D3DZB_TRUE, "depth test" },
+        { RenderState, 0, D3DRS_ZWRITEENABLE, FALSE, "no depth writes" },
+        { RenderState, 0, D3DRS_ZFUNC, D3DCMP_LESS, "depth function" },
+        { RenderState, 0, D3DRS_TEXTUREFACTOR, 0xFF00FF00, "factor colour of the last stage" },
+        { RenderState, 0, D3DRS_NORMALIZENORMALS, TRUE, "normalised normals for generated coordinates" },
+        { RenderState, 0, D3DRS_POINTSPRITEENABLE, TRUE, "point sprites" },
+        { RenderState, 0, D3DRS_POINTSCALEENABLE, TRUE, "point scaling" },
+        { RenderState, 0, D3DRS_POINTSIZE, Bits(0.1f), "point size" },
+        { RenderState, 0, D3DRS_POINTSCALE_C, Bits(1.0f), "point scale C" },
+        { RenderState, 0, D3DRS_COLORVERTEX, TRUE, "vertex colours" },
+        { RenderState, 0, D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL, "diffuse from the material" },
+        { StageState, 0, D3DTSS_COLOROP, D3DTOP_MODULATE, "stage 0 modulates" },
+        { StageState, 0, D3DTSS_TEXCOORDINDEX, 0, "stage 0 coordinates" },
+        { StageState, 1, D3DTSS_COLOROP, D3DTOP_LERP, "custom interpolation" },
+        { StageState, 1, D3DTSS_COLORARG1, D3DTA_DIFFUSE | D3DTA_COMPLEMENT, "custom argument 1" },
+        { StageState, 1, D3DTSS_COLORARG2, D3DTA_CURRENT, "custom argument 2" },
+        { StageState, 1, D3DTSS_COLORARG0, D3DTA_TFACTOR | D3DTA_ALPHAREPLICATE, "custom argument 0" },
+        { StageState, 1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1, "custom alpha selects" },
+        { StageState, 1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE, "custom alpha argument" },
+        { StageState, 1, D3DTSS_TEXCOORDINDEX, 1 | D3DTSS_TCI_CAMERASPACENORMAL, "camera-space normals" },
+        { StageState, 1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3, "three generated coordinates" },
+        { StageState, 2, D3DTSS_COLOROP, D3DTOP_LERP, "factor blend" },
+        { StageState, 2, D3DTSS_COLORARG1, D3DTA_TFACTOR, "factor blend argument 1" },
+        { StageState, 2, D3DTSS_COLORARG0, D3DTA_TEXTURE, "factor blend weight" },
+        { StageState, 2, D3DTSS_ALPHAOP, D3DTOP_MODULATE, "factor blend alpha" },
+        { StageState, 2, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED, "projected coordinates" },
+        { SamplerState, 0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR, "stage 0 trilinear" },
+        { SamplerState, 0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR, "stage 0 mip filter" },
+        { SamplerState, 1, D3DSAMP_MAGFILTER, D3DTEXF_POINT, "nearest magnification" },
+        { SamplerState, 1, D3DSAMP_MINFILTER, D3DTEXF_POINT, "nearest minification" },
+        { SamplerState, 1, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR, "linear mip" },
+        { SamplerState, 1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP, "clamped u" },
+        { SamplerState, 1, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER, "border v" },
+        { SamplerState, 1, D3DSAMP_ADDRESSW, D3DTADDRESS_WRAP, "wrapped w" },
+        { SamplerState, 1, D3DSAMP_BORDERCOLOR, 0xFF0000FF, "border colour" },
+    };
+    for (const Case& test : cases) {
+        DWORD value = 0xDEADBEEF;
+        if (test.kind == RenderState)
+            Device().GetRenderState(D3DRENDERSTATETYPE(test.state), &value);
+        else if (test.kind == StageState)
+            Device().GetTextureStageState(test.stage, D3DTEXTURESTAGESTATETYPE(test.state), &value);
+        else
+            Device().GetSamplerState(test.stage, D3DSAMPLERSTATETYPE(test.state), &value);
+        EXPECT_EQ(value, test.expected) << test.name;
+    }
+    D3DMATERIAL9 material{};
+    Device().GetMaterial(&material);
+    EXPECT_FLOAT_EQ(material.Diffuse.g, 0.2f);
+    EXPECT_FLOAT_EQ(material.Diffuse.a, 0.4f);
+    EXPECT_FLOAT_EQ(material.Ambient.r, 0.2f);
+    EXPECT_FLOAT_EQ(material.Power, 8.0f);
+}
+
 TEST_F(D3D9RendererTest, MirroredViewCullsTheOtherWinding)
 {
     ColorTriangle triangle;
