@@ -92,14 +92,6 @@ BmpImageCodec::BmpImageCodec() : ImageCodec(String("BMPImageCodec"))
     AddExtension(String("Bmp"));
 }
 
-int BmpImageCodec::Create(Codec** codec)
-{
-    if (!codec)
-        return 3;
-    *codec = new (std::nothrow) BmpImageCodec();
-    return *codec ? 0 : 2;
-}
-
 int BmpImageCodec::Load(VirtualFile* file, Image* image)
 {
     if (!file || !image)

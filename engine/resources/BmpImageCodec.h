@@ -12,9 +12,6 @@ class BmpImageCodec : public ImageCodec {
 public:
     BmpImageCodec();
 
-    // The module's "CreateCodec" entry point.
-    static int Create(Codec** codec);
-
     // Status 0; 1 for a file that cannot be read or holds no uncompressed bitmap of 8 or
     // 24 bits whose rows all lie within it; 3 for a null argument.
     int Load(VirtualFile* file, Image* image) override;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "engine/core/Array.h"
 #include "engine/core/Named.h"
@@ -32,6 +33,16 @@ class Codec;
 
 // A module's "CreateCodec" entry point: status 0 with the new codec, 2 out of memory.
 using CreateCodecFunction = int (*)(Codec** codec);
+
+// That entry point for a codec class with a default constructor; 3 for a null slot.
+template <class CodecClass>
+int CreateCodecOf(Codec** codec)
+{
+    if (!codec)
+        return 3;
+    *codec = new (std::nothrow) CodecClass();
+    return *codec ? 0 : 2;
+}
 
 class Codec : public Named, public virtual RefCounted {
 public:

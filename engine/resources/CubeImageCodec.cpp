@@ -51,14 +51,6 @@ CubeImageCodec::CubeImageCodec() : ImageCodec(String("CUBEImageCodec"))
     AddExtension(String("Cube"));
 }
 
-int CubeImageCodec::Create(Codec** codec)
-{
-    if (!codec)
-        return 3;
-    *codec = new (std::nothrow) CubeImageCodec();
-    return *codec ? 0 : 2;
-}
-
 int CubeImageCodec::Load(VirtualFile* file, Image* image)
 {
     if (!file || !image)

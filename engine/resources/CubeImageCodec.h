@@ -11,9 +11,6 @@ class CubeImageCodec : public ImageCodec {
 public:
     CubeImageCodec();
 
-    // The module's "CreateCodec" entry point.
-    static int Create(Codec** codec);
-
     // Status 0; 1 for a target that is no VolumeImage, a file that cannot be read, or a
     // face that is missing, damaged or unlike the first; 3 for a null argument.
     int Load(VirtualFile* file, Image* image) override;

@@ -274,14 +274,6 @@ JpgImageCodec::JpgImageCodec() : ImageCodec(String("JPGImageCodec"))
     AddExtension(String("Jpeg"));
 }
 
-int JpgImageCodec::Create(Codec** codec)
-{
-    if (!codec)
-        return 3;
-    *codec = new (std::nothrow) JpgImageCodec();
-    return *codec ? 0 : 2;
-}
-
 int JpgImageCodec::Load(VirtualFile* file, Image* image)
 {
     if (!file || !image)

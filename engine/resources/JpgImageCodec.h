@@ -17,9 +17,6 @@ public:
 
     JpgImageCodec();
 
-    // The module's "CreateCodec" entry point.
-    static int Create(Codec** codec);
-
     // Status 0; 1 for a file that cannot be read, is no JPEG, has other than one or three
     // colour channels or claims more pixels than its length can justify; 3 for a null
     // argument.

@@ -130,14 +130,6 @@ Rar2FileCodec::Rar2FileCodec() : FileCodec(String("RAR2FileCodec"))
     AddExtension(String("Rar2"));
 }
 
-int Rar2FileCodec::Create(Codec** codec)
-{
-    if (!codec)
-        return 3;
-    *codec = new (std::nothrow) Rar2FileCodec();
-    return *codec ? 0 : 2;
-}
-
 int Rar2FileCodec::Load(VirtualFile* archive, VirtualDirectory** directory, const String& password)
 {
     if (!archive || !directory)

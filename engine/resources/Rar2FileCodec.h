@@ -11,9 +11,6 @@ class Rar2FileCodec : public FileCodec {
 public:
     Rar2FileCodec();
 
-    // The module's "CreateCodec" entry point.
-    static int Create(Codec** codec);
-
     // Logs nothing itself. Status 0 with the new tree; 1 when the archive cannot be
     // opened or closed; 2 out of memory; 3 for a null argument. Data that is not an
     // archive gives an empty directory, and an entry that fails to extract (damaged,

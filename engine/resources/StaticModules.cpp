@@ -47,12 +47,12 @@ constexpr LinkedModule linkedModules[] = {
 #else
     { "DirectX9", nullptr, &CreateUnavailableRenderer },
 #endif
-    { "BMPImageCodec", &BmpImageCodec::Create, nullptr },
-    { "JPGImageCodec", &JpgImageCodec::Create, nullptr },
-    { "TGAImageCodec", &TgaImageCodec::Create, nullptr },
-    { "CUBEImageCodec", &CubeImageCodec::Create, nullptr },
-    { "STRSceneCodec", &StrSceneCodec::Create, nullptr },
-    { "RAR2FileCodec", &Rar2FileCodec::Create, nullptr },
+    { "BMPImageCodec", &CreateCodecOf<BmpImageCodec>, nullptr },
+    { "JPGImageCodec", &CreateCodecOf<JpgImageCodec>, nullptr },
+    { "TGAImageCodec", &CreateCodecOf<TgaImageCodec>, nullptr },
+    { "CUBEImageCodec", &CreateCodecOf<CubeImageCodec>, nullptr },
+    { "STRSceneCodec", &CreateCodecOf<StrSceneCodec>, nullptr },
+    { "RAR2FileCodec", &CreateCodecOf<Rar2FileCodec>, nullptr },
 };
 constexpr size_t linkedModuleCount = sizeof linkedModules / sizeof linkedModules[0];
 

@@ -15,14 +15,6 @@ StrSceneCodec::StrSceneCodec() : SceneCodec(String("STRSceneCodec"))
     AddExtension(String("Str"));
 }
 
-int StrSceneCodec::Create(Codec** codec)
-{
-    if (!codec)
-        return 3;
-    *codec = new (std::nothrow) StrSceneCodec();
-    return *codec ? 0 : 2;
-}
-
 int StrSceneCodec::Load(VirtualFile* file, Pointer<Object>& root)
 {
     root = nullptr;

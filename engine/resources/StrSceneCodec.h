@@ -11,9 +11,6 @@ class StrSceneCodec : public SceneCodec {
 public:
     StrSceneCodec();
 
-    // The module's "CreateCodec" entry point.
-    static int Create(Codec** codec);
-
     // Status 0; 1 when the file cannot be opened, read or written; 3 for a null file.
     int Load(VirtualFile* file, Pointer<Object>& root) override;
     int Save(VirtualFile* file, Object* root) override;

@@ -83,14 +83,6 @@ TgaImageCodec::TgaImageCodec() : ImageCodec(String("TGAImageCodec"))
     AddExtension(String("Tga"));
 }
 
-int TgaImageCodec::Create(Codec** codec)
-{
-    if (!codec)
-        return 3;
-    *codec = new (std::nothrow) TgaImageCodec();
-    return *codec ? 0 : 2;
-}
-
 int TgaImageCodec::ReadLayout(const uint8_t* bytes, int64_t size, int64_t offset, Layout& layout)
 {
     using namespace ImageBytes;

@@ -15,9 +15,6 @@ class TgaImageCodec : public ImageCodec {
 public:
     TgaImageCodec();
 
-    // The module's "CreateCodec" entry point.
-    static int Create(Codec** codec);
-
     // Status 0; 1 for a file that cannot be read or holds no complete 24- or 32-bit
     // picture of type 2 or 10; 3 for a null argument.
     int Load(VirtualFile* file, Image* image) override;
