@@ -23,6 +23,7 @@
 #include "engine/resources/VirtualFile.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/support/UiPictures.h"
 #include "tools/vorn-uiart/UiArt.h"
 
 using namespace Vorn;
@@ -31,29 +32,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// What the host loads from the archive, with the sizes the pictures are drawn at.
-struct Expected {
-    const char* name;
-    int32_t width;
-    int32_t height;
-    int32_t format;
-};
-
-const Expected expectedPictures[] = {
-    { "preview.bmp", 152, 112, PixelRgb },       { "settings.bmp", 200, 150, PixelRgb },
-    { "logo.bmp", 256, 96, PixelRgb },           { "loader.jpg", 1024, 768, PixelRgb },
-    { "4loader_ld.tga", 96, 96, PixelRgba },     { "4loader_rd.tga", 96, 96, PixelRgba },
-    { "4loader_lu.tga", 96, 96, PixelRgba },     { "4loader_ru.tga", 96, 96, PixelRgba },
-    { "digit_0.tga", 32, 64, PixelRgba },        { "digit_1.tga", 32, 64, PixelRgba },
-    { "digit_2.tga", 32, 64, PixelRgba },        { "digit_3.tga", 32, 64, PixelRgba },
-    { "digit_4.tga", 32, 64, PixelRgba },        { "digit_5.tga", 32, 64, PixelRgba },
-    { "digit_6.tga", 32, 64, PixelRgba },        { "digit_7.tga", 32, 64, PixelRgba },
-    { "digit_8.tga", 32, 64, PixelRgba },        { "digit_9.tga", 32, 64, PixelRgba },
-    { "digit_dot.tga", 32, 64, PixelRgba },      { "digit_ddot.tga", 32, 64, PixelRgba },
-    { "digit_a.tga", 32, 64, PixelRgba },        { "digit_p.tga", 32, 64, PixelRgba },
-    { "digit_m.tga", 32, 64, PixelRgba },
-};
-constexpr int ExpectedCount = int(sizeof(expectedPictures) / sizeof(expectedPictures[0]));
+constexpr int ExpectedCount = int(sizeof(VornTest::expectedPictures) / sizeof(VornTest::expectedPictures[0]));
 
 bool EndsWith(const std::string& text, const char* suffix)
 {
@@ -134,7 +113,7 @@ TEST_F(UiArtTest, ListHoldsExactlyTheFilesTheHostLoads)
     for (int i = 0; i < UiArt::GetPictureCount(); ++i)
         listed.insert(UiArt::GetPicture(i).fileName);
     std::set<std::string> wanted;
-    for (const Expected& picture : expectedPictures)
+    for (const VornTest::ExpectedPicture& picture : VornTest::expectedPictures)
         wanted.insert(picture.name);
     EXPECT_EQ(listed, wanted);
     EXPECT_EQ(UiArt::GetPictureCount(), ExpectedCount);
@@ -147,7 +126,7 @@ TEST_F(UiArtTest, ListHoldsExactlyTheFilesTheHostLoads)
 
 TEST_F(UiArtTest, EveryFileDecodesWithItsSizeAndFormat)
 {
-    for (const Expected& picture : expectedPictures) {
+    for (const VornTest::ExpectedPicture& picture : VornTest::expectedPictures) {
         SCOPED_TRACE(picture.name);
         const Bytes bytes = FileOf(picture.name);
         ASSERT_FALSE(bytes.empty());
@@ -178,7 +157,7 @@ TEST_F(UiArtTest, EveryFileDecodesWithItsSizeAndFormat)
 // Ornaments and glyphs are drawn on a transparent ground with anti-aliased edges.
 TEST_F(UiArtTest, TgaPicturesHaveTransparentOpaqueAndSoftPixels)
 {
-    for (const Expected& picture : expectedPictures) {
+    for (const VornTest::ExpectedPicture& picture : VornTest::expectedPictures) {
         if (picture.format != PixelRgba)
             continue;
         SCOPED_TRACE(picture.name);
@@ -243,7 +222,7 @@ TEST_F(UiArtTest, PicturesAreTheRightWayUp)
 TEST_F(UiArtTest, GlyphsDifferFromEachOther)
 {
     std::vector<std::pair<std::string, Pointer<Image>>> glyphs;
-    for (const Expected& picture : expectedPictures)
+    for (const VornTest::ExpectedPicture& picture : VornTest::expectedPictures)
         if (std::strncmp(picture.name, "digit_", 6) == 0)
             glyphs.push_back({ picture.name, Picture(picture.name) });
     ASSERT_EQ(glyphs.size(), 15u);
@@ -266,7 +245,7 @@ TEST_F(UiArtTest, DrawingAgainGivesTheSameBytes)
 {
     VornTest::TempDirectory again;
     ASSERT_EQ(WriteFrom(again.Path()), 0);
-    for (const Expected& picture : expectedPictures) {
+    for (const VornTest::ExpectedPicture& picture : VornTest::expectedPictures) {
         Bytes second;
         ASSERT_TRUE(VornTest::ReadFileBytes(again.File(picture.name), second));
         EXPECT_TRUE(second == FileOf(picture.name)) << picture.name;
@@ -314,7 +293,7 @@ TEST_F(UiArtTest, PackedArchiveGivesBackEveryPicture)
         file.SetSourceData(copy, uint32_t(packed.size()));
         ASSERT_EQ(FileManager::MountArchive(&file), 0);
     }
-    for (const Expected& picture : expectedPictures) {
+    for (const VornTest::ExpectedPicture& picture : VornTest::expectedPictures) {
         VirtualFile* file = FileManager::FindFile(String(picture.name));
         ASSERT_NE(file, nullptr) << picture.name;
         const Pointer<Image> image = new Image(file, String());

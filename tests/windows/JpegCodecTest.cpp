@@ -18,24 +18,14 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Sha256.h"
+#include "tests/windows/support/EngineWithCodecs.h"
 
 using namespace Vorn;
 
 namespace {
 
-class EngineEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_EQ(Engine::Initialize(), 0);
-        for (const char* codec : { "JPGImageCodec", "RAR2FileCodec" })
-            ASSERT_EQ(CodecManager::LoadCodec(String(codec)), 0) << codec;
-    }
-    void TearDown() override { EXPECT_EQ(Engine::Shutdown(), 0); }
-};
-
 [[maybe_unused]] ::testing::Environment* const engineEnvironment =
-    ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+    ::testing::AddGlobalTestEnvironment(new EngineWithCodecs({ "JPGImageCodec", "RAR2FileCodec" }));
 
 int Load(Image& image, const char* name, const std::vector<uint8_t>& bytes)
 {

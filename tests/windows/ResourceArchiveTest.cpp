@@ -12,24 +12,14 @@
 #include "engine/resources/VirtualFile.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Sha256.h"
+#include "tests/windows/support/EngineWithCodecs.h"
 
 using namespace Vorn;
 
 namespace {
 
-class EngineEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_EQ(Engine::Initialize(), 0);
-        Codec* codec = nullptr;
-        ASSERT_EQ(CodecManager::LoadCodec(String("RAR2FileCodec"), &codec), 0);
-    }
-    void TearDown() override { EXPECT_EQ(Engine::Shutdown(), 0); }
-};
-
 [[maybe_unused]] ::testing::Environment* const engineEnvironment =
-    ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+    ::testing::AddGlobalTestEnvironment(new EngineWithCodecs({ "RAR2FileCodec" }));
 
 // SHA-256 of a file found by path, or a note saying why there is none.
 std::string HashOf(const char* path)

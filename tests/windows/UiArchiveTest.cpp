@@ -17,46 +17,16 @@
 #include "engine/resources/Image.h"
 #include "engine/resources/VirtualDirectory.h"
 #include "engine/resources/VirtualFile.h"
+#include "tests/support/UiPictures.h"
+#include "tests/windows/support/EngineWithCodecs.h"
 
 using namespace Vorn;
 
 namespace {
 
-class EngineEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_EQ(Engine::Initialize(), 0);
-        for (const char* codec : { "BMPImageCodec", "JPGImageCodec", "TGAImageCodec", "RAR2FileCodec" })
-            ASSERT_EQ(CodecManager::LoadCodec(String(codec)), 0) << codec;
-    }
-    void TearDown() override { EXPECT_EQ(Engine::Shutdown(), 0); }
-};
-
 [[maybe_unused]] ::testing::Environment* const engineEnvironment =
-    ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
-
-struct Expected {
-    const char* name;
-    int32_t width;
-    int32_t height;
-    int32_t format;
-};
-
-const Expected expectedPictures[] = {
-    { "preview.bmp", 152, 112, PixelRgb },       { "settings.bmp", 200, 150, PixelRgb },
-    { "logo.bmp", 256, 96, PixelRgb },           { "loader.jpg", 1024, 768, PixelRgb },
-    { "4loader_ld.tga", 96, 96, PixelRgba },     { "4loader_rd.tga", 96, 96, PixelRgba },
-    { "4loader_lu.tga", 96, 96, PixelRgba },     { "4loader_ru.tga", 96, 96, PixelRgba },
-    { "digit_0.tga", 32, 64, PixelRgba },        { "digit_1.tga", 32, 64, PixelRgba },
-    { "digit_2.tga", 32, 64, PixelRgba },        { "digit_3.tga", 32, 64, PixelRgba },
-    { "digit_4.tga", 32, 64, PixelRgba },        { "digit_5.tga", 32, 64, PixelRgba },
-    { "digit_6.tga", 32, 64, PixelRgba },        { "digit_7.tga", 32, 64, PixelRgba },
-    { "digit_8.tga", 32, 64, PixelRgba },        { "digit_9.tga", 32, 64, PixelRgba },
-    { "digit_dot.tga", 32, 64, PixelRgba },      { "digit_ddot.tga", 32, 64, PixelRgba },
-    { "digit_a.tga", 32, 64, PixelRgba },        { "digit_p.tga", 32, 64, PixelRgba },
-    { "digit_m.tga", 32, 64, PixelRgba },
-};
+    ::testing::AddGlobalTestEnvironment(new EngineWithCodecs({ "BMPImageCodec", "JPGImageCodec", "TGAImageCodec",
+                                                               "RAR2FileCodec" }));
 
 // A copy of the saver's resource, or an empty string with the reason in *error.
 std::string ReadSaverResource(int id, std::string* error)
@@ -101,12 +71,12 @@ TEST(UiArchive, SaverCarriesEveryUserInterfacePicture)
     for (int32_t i = 0; i < mounted->GetFileCount(); ++i)
         names.insert(mounted->GetFile(i)->GetName().GetBuffer());
     std::set<std::string> wanted;
-    for (const Expected& picture : expectedPictures)
+    for (const VornTest::ExpectedPicture& picture : VornTest::expectedPictures)
         wanted.insert(picture.name);
     EXPECT_EQ(names, wanted);
     EXPECT_EQ(mounted->GetDirectoryCount(), 0);
 
-    for (const Expected& picture : expectedPictures) {
+    for (const VornTest::ExpectedPicture& picture : VornTest::expectedPictures) {
         SCOPED_TRACE(picture.name);
         VirtualFile* file = FileManager::FindFile(String(picture.name));
         ASSERT_NE(file, nullptr);
