@@ -151,13 +151,7 @@ int BmpImageCodec::Save(VirtualFile* file, Image* image)
         SwapRedBlue(target, width, bytesPerPixel);
     }
 
-    int status = file->Open(VirtualFile::WriteMode) == 0 ? 0 : 1;
-    if (status == 0) {
-        if (file->Write(block, static_cast<int32_t>(fileSize)) != 0)
-            status = 1;
-        if (file->Close() != 0)
-            status = 1;
-    }
+    const int status = WriteWholeFile(file, block, static_cast<int32_t>(fileSize));
     delete[] block;
     return status;
 }

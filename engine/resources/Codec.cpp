@@ -72,4 +72,14 @@ void ImageCodec::SetPicture(Image* image, int32_t width, int32_t height, int32_t
         SetDepth(static_cast<VolumeImage*>(image), 1);
 }
 
+int ImageCodec::WriteWholeFile(VirtualFile* file, const uint8_t* block, int32_t size)
+{
+    if (file->Open(VirtualFile::WriteMode) != 0)
+        return 1;
+    int status = file->Write(block, size) == 0 ? 0 : 1;
+    if (file->Close() != 0)
+        status = 1;
+    return status;
+}
+
 } // namespace Vorn

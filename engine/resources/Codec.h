@@ -85,6 +85,10 @@ protected:
     // One picture's fields at once. A VolumeImage receiving a single picture becomes a
     // stack of one slice, so that its size always matches its buffer.
     static void SetPicture(Image* image, int32_t width, int32_t height, int32_t format, uint8_t* data);
+    // Opens the file for writing, writes the whole block and closes it; 0, or 1 when any
+    // of the three fails. Savers build their block first, so that a block that cannot be
+    // made leaves an existing file untouched.
+    static int WriteWholeFile(VirtualFile* file, const uint8_t* block, int32_t size);
 };
 
 // Scene files: the object-graph stream with the engine version in front.

@@ -95,13 +95,7 @@ int CubeImageCodec::Save(VirtualFile* file, Image* image)
     for (int32_t face = 0; face < FaceCount; ++face)
         TgaImageCodec::WriteBlock(volume->GetSlice(face), volume->GetWidth(), volume->GetHeight(), format,
                                   block + face * blockSize);
-    int status = file->Open(VirtualFile::WriteMode) == 0 ? 0 : 1;
-    if (status == 0) {
-        if (file->Write(block, static_cast<int32_t>(blockSize * FaceCount)) != 0)
-            status = 1;
-        if (file->Close() != 0)
-            status = 1;
-    }
+    const int status = WriteWholeFile(file, block, static_cast<int32_t>(blockSize * FaceCount));
     delete[] block;
     return status;
 }

@@ -200,13 +200,7 @@ int TgaImageCodec::Save(VirtualFile* file, Image* image)
     if (!block)
         return 2;
     WriteBlock(image->GetData(), image->GetWidth(), image->GetHeight(), format, block);
-    int status = file->Open(VirtualFile::WriteMode) == 0 ? 0 : 1;
-    if (status == 0) {
-        if (file->Write(block, static_cast<int32_t>(blockSize)) != 0)
-            status = 1;
-        if (file->Close() != 0)
-            status = 1;
-    }
+    const int status = WriteWholeFile(file, block, static_cast<int32_t>(blockSize));
     delete[] block;
     return status;
 }
