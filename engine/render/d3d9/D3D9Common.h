@@ -8,6 +8,7 @@
 #include <d3d9.h>
 
 #include "engine/core/RefCounted.h"
+#include "engine/resources/Image.h"
 
 namespace Vorn {
 namespace D3D9 {
@@ -24,6 +25,21 @@ inline DWORD FloatBits(float value)
     static_assert(sizeof bits == sizeof value, "a render state holds exactly one float");
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
+}
+
+// Device format of an image pixel format that carries pixels, for textures and render
+// targets alike (PixelRgb is X8R8G8B8, its alpha written as 255); D3DFMT_UNKNOWN for the
+// formats without pixels.
+inline D3DFORMAT TextureFormat(int32_t pixelFormat)
+{
+    constexpr D3DFORMAT formats[] = {
+        D3DFMT_X8R8G8B8, // PixelRgb
+        D3DFMT_A8R8G8B8, // PixelRgba
+        D3DFMT_A8,       // PixelAlpha
+    };
+    static_assert(sizeof formats / sizeof formats[0] == PixelNone,
+                  "one device format per image pixel format that has pixels");
+    return pixelFormat >= 0 && pixelFormat < PixelNone ? formats[pixelFormat] : D3DFMT_UNKNOWN;
 }
 
 template <class Interface>

@@ -21,20 +21,6 @@ namespace Vorn {
 
 namespace {
 
-// Device formats of the image pixel formats that carry pixels.
-constexpr D3DFORMAT textureFormats[] = {
-    D3DFMT_X8R8G8B8, // PixelRgb: alpha is written as 255
-    D3DFMT_A8R8G8B8, // PixelRgba
-    D3DFMT_A8,       // PixelAlpha
-};
-static_assert(sizeof textureFormats / sizeof textureFormats[0] == PixelNone,
-              "one device format per image pixel format that has pixels");
-
-D3DFORMAT TextureFormat(int32_t pixelFormat)
-{
-    return pixelFormat >= 0 && pixelFormat < PixelNone ? textureFormats[pixelFormat] : D3DFMT_UNKNOWN;
-}
-
 // The pixel buffer holds at least `planes` planes of the image's size and format.
 bool HasPixels(const Image& image, int64_t planes)
 {
@@ -284,7 +270,7 @@ IDirect3DBaseTexture9* D3D9Renderer::AcquireImageTexture(Texture& texture)
     if (target && !texture.IsChanged())
         return target;
     const Image* image = texture.GetImage();
-    const bool usable = image && HasPixels(*image, 1) && TextureFormat(image->GetFormat()) != D3DFMT_UNKNOWN;
+    const bool usable = image && HasPixels(*image, 1) && D3D9::TextureFormat(image->GetFormat()) != D3DFMT_UNKNOWN;
     if (target) {
         D3DSURFACE_DESC desc{};
         target->GetLevelDesc(0, &desc);
@@ -294,7 +280,7 @@ IDirect3DBaseTexture9* D3D9Renderer::AcquireImageTexture(Texture& texture)
             return target;
         }
         if (!usable || desc.Width != UINT(image->GetWidth()) || desc.Height != UINT(image->GetHeight()) ||
-            desc.Format != TextureFormat(image->GetFormat())) {
+            desc.Format != D3D9::TextureFormat(image->GetFormat())) {
             ReleaseTexture(&texture);
             target = nullptr;
         }
@@ -304,7 +290,7 @@ IDirect3DBaseTexture9* D3D9Renderer::AcquireImageTexture(Texture& texture)
             return nullptr;
         const UINT levels = texture.GetLevelCount() > 0 ? UINT(texture.GetLevelCount()) : 0;
         if (FAILED(device->CreateTexture(UINT(image->GetWidth()), UINT(image->GetHeight()), levels, 0,
-                                         TextureFormat(image->GetFormat()), D3DPOOL_MANAGED, &target, nullptr)))
+                                         D3D9::TextureFormat(image->GetFormat()), D3DPOOL_MANAGED, &target, nullptr)))
             return nullptr;
         if (StoreObject(texture, texture, target) != 0)
             return nullptr;
@@ -327,7 +313,7 @@ IDirect3DBaseTexture9* D3D9Renderer::AcquireCubeTexture(CubeTexture& texture)
     if (target && !texture.IsChanged())
         return target;
     const VolumeImage* image = texture.GetImage();
-    const bool usable = IsCubeImage(image) && TextureFormat(image->GetFormat()) != D3DFMT_UNKNOWN;
+    const bool usable = IsCubeImage(image) && D3D9::TextureFormat(image->GetFormat()) != D3DFMT_UNKNOWN;
     if (target) {
         D3DSURFACE_DESC desc{};
         target->GetLevelDesc(0, &desc);
@@ -335,7 +321,7 @@ IDirect3DBaseTexture9* D3D9Renderer::AcquireCubeTexture(CubeTexture& texture)
             texture.SetChanged(false);
             return target;
         }
-        if (!usable || desc.Width != UINT(image->GetWidth()) || desc.Format != TextureFormat(image->GetFormat())) {
+        if (!usable || desc.Width != UINT(image->GetWidth()) || desc.Format != D3D9::TextureFormat(image->GetFormat())) {
             ReleaseTexture(&texture);
             target = nullptr;
         }
@@ -344,7 +330,7 @@ IDirect3DBaseTexture9* D3D9Renderer::AcquireCubeTexture(CubeTexture& texture)
         if (!usable || !device)
             return nullptr;
         const UINT levels = texture.GetLevelCount() > 0 ? UINT(texture.GetLevelCount()) : 0;
-        if (FAILED(device->CreateCubeTexture(UINT(image->GetWidth()), levels, 0, TextureFormat(image->GetFormat()),
+        if (FAILED(device->CreateCubeTexture(UINT(image->GetWidth()), levels, 0, D3D9::TextureFormat(image->GetFormat()),
                                              D3DPOOL_DEFAULT, &target, nullptr)))
             return nullptr;
         if (StoreObject(texture, texture, target) != 0)
@@ -361,7 +347,7 @@ IDirect3DBaseTexture9* D3D9Renderer::AcquireCubeTexture(CubeTexture& texture)
 int D3D9Renderer::UploadCubeTexture(CubeTexture& texture, IDirect3DCubeTexture9* target)
 {
     const VolumeImage& image = *texture.GetImage();
-    const D3DFORMAT format = TextureFormat(image.GetFormat());
+    const D3DFORMAT format = D3D9::TextureFormat(image.GetFormat());
     const DWORD levels = target->GetLevelCount();
     IDirect3DCubeTexture9* staging = nullptr;
     if (FAILED(device->CreateCubeTexture(UINT(image.GetWidth()), levels, 0, format, D3DPOOL_SYSTEMMEM, &staging,

@@ -17,19 +17,6 @@ namespace {
 // the texture holds a reference to the surface and drops it when it is released.
 const GUID depthSurfaceKey = { 0x5a0f6c1e, 0x3b7d, 0x4c21, { 0x9e, 0x48, 0x71, 0xd2, 0x0b, 0x6a, 0xc3, 0x95 } };
 
-constexpr D3DFORMAT renderTargetFormats[] = {
-    D3DFMT_X8R8G8B8, // PixelRgb
-    D3DFMT_A8R8G8B8, // PixelRgba
-    D3DFMT_A8,       // PixelAlpha
-};
-static_assert(sizeof renderTargetFormats / sizeof renderTargetFormats[0] == PixelNone,
-              "one render-target format per image pixel format that has pixels");
-
-D3DFORMAT RenderTargetFormat(int32_t pixelFormat)
-{
-    return pixelFormat >= 0 && pixelFormat < PixelNone ? renderTargetFormats[pixelFormat] : D3DFMT_UNKNOWN;
-}
-
 constexpr float depthBiasUnit = 5.960464477539063e-8f; // 2^-24 of the depth range
 constexpr int32_t numCubeFaces = 6;
 
@@ -120,7 +107,7 @@ IDirect3DBaseTexture9* D3D9Renderer::AcquireRenderTarget(BaseTexture& texture, b
     const Image* image = cube ? static_cast<CubeTexture&>(texture).GetImage() : static_cast<Texture&>(texture).GetImage();
     if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0)
         return nullptr;
-    const D3DFORMAT format = RenderTargetFormat(image->GetFormat());
+    const D3DFORMAT format = D3D9::TextureFormat(image->GetFormat());
     if (format == D3DFMT_UNKNOWN)
         return nullptr;
     const UINT width = UINT(image->GetWidth());
