@@ -50,20 +50,19 @@ int Renderer::OpenWindow(int32_t modeIndex, const String& title, WindowHandle pa
     }
     if (modeIndex < 0 || modeIndex >= displayModes.GetCount())
         return 3;
+    // A full-screen mode covers the screen from its corner at its own size.
     const DisplayMode& mode = *displayModes[modeIndex];
-    const int status = mode.fullScreen
-                           ? CreateSystemWindow(&window, title, parent, true, mode.colorBits, 0, 0, mode.width,
-                                                mode.height)
-                           : CreateSystemWindow(&window, title, parent, false, mode.colorBits, x, y, width, height);
-    if (status != 0) {
+    const bool full = mode.fullScreen != 0;
+    windowX = full ? 0 : x;
+    windowY = full ? 0 : y;
+    windowWidth = full ? mode.width : width;
+    windowHeight = full ? mode.height : height;
+    if (CreateSystemWindow(&window, title, parent, full, mode.colorBits, windowX, windowY, windowWidth,
+                           windowHeight) != 0) {
         window = nullptr;
         LogError("Создание окна неудачно.");
         return 1;
     }
-    windowX = mode.fullScreen ? 0 : x;
-    windowY = mode.fullScreen ? 0 : y;
-    windowWidth = mode.fullScreen ? mode.width : width;
-    windowHeight = mode.fullScreen ? mode.height : height;
     return CreateDevice(modeIndex, title, parent, x, y, width, height);
 }
 
