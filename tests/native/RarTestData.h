@@ -15,7 +15,7 @@ namespace VornTest {
 
 inline std::string RarTestDataDir()
 {
-    return std::string(VORN_SHARED_DIR) + "/testdata/rar20";
+    return std::string(VORN_TEST_DATA_DIR) + "/rar20";
 }
 
 class TestRandom {

@@ -91,7 +91,7 @@ TEST(JpegCodec, SavedPictureLoadsBackThroughTheTemporaryFile)
 TEST(JpegCodec, RealPhotoDecodesAsInTheNativeBuild)
 {
     std::vector<uint8_t> archive;
-    ASSERT_TRUE(VornTest::ReadFileBytes(std::string(VORN_SHARED_DIR) + "\\testdata\\rar20\\sharpcompress_Rar2.rar", archive));
+    ASSERT_TRUE(VornTest::ReadFileBytes(std::string(VORN_TEST_DATA_DIR) + "\\rar20\\sharpcompress_Rar2.rar", archive));
     {
         MemoryFile file{ String("Rar2.rar2") };
         uint8_t* copy = new uint8_t[archive.size()];
