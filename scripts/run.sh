@@ -1,34 +1,48 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts Dustvale.scr "/s" under Wine. On a display it runs until
-# input ends it. Without one it starts Xvfb, lets the saver run about 20 seconds, saves
-# screenshots, ends the saver with a real mouse click if it still runs, then shows the
-# preview ("/p" without a parent: a small pop-up) for a screenshot too, and prints where
-# the screenshots and the saver's log are.
-set -euo pipefail
+# input ends it. Without one it starts Xvfb, lets the saver run about 20 seconds and saves
+# a screenshot every 5 seconds while it runs, ends it with a real mouse click, then shows
+# the preview ("/p" without a parent: a small pop-up) for a screenshot too. It prints what
+# the pictures show, where they and the saver's log are, and exits 0 when the saver ran
+# to an orderly end and its pictures were saved; otherwise non-zero with a one-line reason.
+set -uo pipefail
 source "$(dirname "$0")/env.sh"
 source "$(dirname "$0")/xvfb.sh"
 
-bash "$VORN_ROOT/scripts/setup.sh"
-bash "$VORN_ROOT/scripts/build.sh" windows Dustvale
+fail() {
+  echo "run.sh: $*" >&2
+  exit 1
+}
+
+bash "$VORN_ROOT/scripts/setup.sh" || fail "the set-up failed (see above)"
+bash "$VORN_ROOT/scripts/build.sh" windows Dustvale || fail "the build failed (see above)"
 scr="$VORN_BUILD/windows/host/Dustvale.scr"
 
 if [ -n "${DISPLAY:-}" ]; then
   wine "$scr" /s
+  status=$?
+  [ "$status" -eq 0 ] || fail "the saver exited with status $status"
   exit 0
 fi
 
 trap 'wineserver -k >/dev/null 2>&1; [ -n "${VORN_XVFB_PID:-}" ] && kill "$VORN_XVFB_PID" 2>/dev/null' EXIT
-vorn_start_xvfb
+vorn_start_xvfb || fail "Xvfb did not start"
 shots="$VORN_BUILD/screenshots"
 mkdir -p "$shots"
-rm -f "$shots"/*.png
+rm -f "$shots"/*.png "$shots/saver-log.txt"
+logs=("$WINEPREFIX"/drive_c/users/*/AppData/Roaming/HALVARD\ Studio/VornLog.txt)
+rm -f "${logs[@]}"
+
 wine "$scr" /s &
 saver=$!
+started=$(date +%s)
+running_shots=0
 for i in 1 2 3 4; do
   sleep 5
   kill -0 "$saver" 2>/dev/null || break
-  import -display "$DISPLAY" -window root "$shots/saver-$i.png" 2>/dev/null || true
+  import -display "$DISPLAY" -window root "$shots/saver-$i.png" 2>/dev/null && running_shots=$((running_shots + 1))
 done
+ran_for=$(($(date +%s) - started))
 if kill -0 "$saver" 2>/dev/null; then
   # The log is buffered until the saver ends, so it is ended through its input.
   xdotool mousemove 640 512 click 1
@@ -37,18 +51,35 @@ if kill -0 "$saver" 2>/dev/null; then
     sleep 0.1
   done
 fi
-wait "$saver" || echo "the saver exited with status $?"
-cp "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/HALVARD\ Studio/VornLog.txt "$shots/saver-log.txt" 2>/dev/null || true
+wait "$saver"
+saver_status=$?
+cp "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/HALVARD\ Studio/VornLog.txt "$shots/saver-log.txt" 2>/dev/null
 
 wine "$scr" /p &
 preview=$!
 sleep 4
-import -display "$DISPLAY" -window root -crop 160x160+50+50 "$shots/preview.png" 2>/dev/null || true
+import -display "$DISPLAY" -window root -crop 160x160+50+50 "$shots/preview.png" 2>/dev/null
 # The preview runs until its parent closes; having none, it goes with the Wine server.
-wineserver -k >/dev/null 2>&1 || true
-wait "$preview" 2>/dev/null || true
+wineserver -k >/dev/null 2>&1
+wait "$preview" 2>/dev/null
 
-echo "screenshots:"
-ls -1 "$shots"/*.png 2>/dev/null || echo "  (none: the saver ended before the first one)"
-echo "log of the full-screen run (Windows-1251):"
-ls -1 "$shots/saver-log.txt"
+[ -f "$shots/saver-log.txt" ] || fail "the saver wrote no log (exit status $saver_status)"
+log_text=$(iconv -f CP1251 -t UTF-8 "$shots/saver-log.txt" 2>/dev/null || cat "$shots/saver-log.txt")
+last_line=$(printf '%s\n' "$log_text" | tr -d '\r' | grep -v '^$' | tail -n 1)
+case "$last_line" in
+  *"Конец лога."*) ;;
+  *) fail "the saver did not end in order (exit status $saver_status); its last log line: $last_line" ;;
+esac
+[ -f "$shots/preview.png" ] || [ "$running_shots" -gt 0 ] || fail "no picture could be saved"
+
+echo "pictures in $shots:"
+if [ "$running_shots" -gt 0 ]; then
+  echo "  $running_shots of the running full-screen saver, 5 seconds apart (saver-1.png ...)"
+else
+  reason=$(printf '%s\n' "$log_text" | tr -d '\r' | grep -E '^(ERROR|CRITICAL)' | head -n 1)
+  echo "  none of the full-screen saver: it ended after ${ran_for} s, before the first picture"
+  [ -n "$reason" ] && echo "    (the first error in its log: $reason)"
+fi
+[ -f "$shots/preview.png" ] && echo "  preview.png: the preview pop-up"
+echo "log of the full-screen run (Windows-1251): $shots/saver-log.txt"
+exit 0
