@@ -85,6 +85,9 @@ protected:
     int RunConfigure();
     int RunPreview();
     int RunFrameLoop();
+    // One frame of the loop while the device is lost: logged when the loss begins.
+    void SkipLostFrame();
+    static constexpr DWORD LostDevicePause = 50; // milliseconds between attempts to draw
 
     // The class name and title of the preview window.
     String PreviewClassName() const;
@@ -104,6 +107,9 @@ protected:
     HWND hostWindow;
     bool running;
     FrameTimer frameTimer;
+    // While the device is lost the loop goes on without drawing; these say since when.
+    bool deviceLost = false;
+    int32_t skippedFrames = 0;
 
 private:
     static ScreensaverApp* instance;

@@ -215,6 +215,21 @@ int ScreensaverApp::RunPreview()
     return 0;
 }
 
+// The system takes the device away while the workstation is locked, a security prompt
+// shows or another program holds the full screen. Nothing can be drawn until it gives the
+// device back; the renderer resets the device at the first frame that can, so the loop
+// keeps taking input and updating the scene, and only rests between attempts.
+void ScreensaverApp::SkipLostFrame()
+{
+    if (!deviceLost) {
+        deviceLost = true;
+        skippedFrames = 0;
+        LogWarning("Устройство потеряно, кадры пропускаются до его восстановления.");
+    }
+    ++skippedFrames;
+    Sleep(LostDevicePause);
+}
+
 int ScreensaverApp::RunFrameLoop()
 {
     Renderer* renderer = GetRenderer();
@@ -235,8 +250,12 @@ int ScreensaverApp::RunFrameLoop()
         }
         renderer->Clear(ClearColor | ClearDepth, Color(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
         if (renderer->BeginFrame() != 0) {
-            LogError("Неудачно начало рендеринга.");
-            return 1;
+            SkipLostFrame();
+            continue;
+        }
+        if (deviceLost) {
+            deviceLost = false;
+            LogInfo("Устройство восстановлено, рендеринг продолжается. Пропущено кадров [%d].", skippedFrames);
         }
         if (Render() != 0) {
             LogError("Неудачен рендеринг.");

@@ -8,9 +8,13 @@
 #include <cmath>
 #include <vector>
 
+#include <d3d9.h>
+
 #include "engine/core/Engine.h"
 #include "engine/core/InputManager.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/d3d9/D3D9Renderer.h"
+#include "tests/support/LogCapture.h"
 #include "tests/windows/support/AcceptingSaver.h"
 
 using namespace Vorn;
@@ -33,6 +37,9 @@ public:
 
     int Update(double elapsedSeconds) override
     {
+        // The device's answer for this frame's BeginFrame, when the test scripts one.
+        if (static_cast<size_t>(frames) < cooperativeLevels.size())
+            static_cast<D3D9Renderer*>(GetRenderer())->SimulateCooperativeLevel(cooperativeLevels[frames]);
         elapsed.push_back(elapsedSeconds);
         if (++frames >= frameLimit)
             Stop();
@@ -41,8 +48,44 @@ public:
         return 0;
     }
 
+    // Frames that reached Render clear the target to red and read back its centre.
+    int Render() override
+    {
+        drawn.push_back(frames);
+        Renderer* renderer = GetRenderer();
+        renderer->Clear(ClearColor, Color(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        centre = ReadBackBufferCentre(*static_cast<D3D9Renderer*>(renderer)->GetDevice());
+        return 0;
+    }
+
+    static DWORD ReadBackBufferCentre(IDirect3DDevice9& device)
+    {
+        DWORD pixel = 0;
+        IDirect3DSurface9* target = nullptr;
+        IDirect3DSurface9* copy = nullptr;
+        D3DSURFACE_DESC desc{};
+        D3DLOCKED_RECT locked{};
+        if (SUCCEEDED(device.GetRenderTarget(0, &target)) && SUCCEEDED(target->GetDesc(&desc)) &&
+            SUCCEEDED(device.CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                         &copy, nullptr)) &&
+            SUCCEEDED(device.GetRenderTargetData(target, copy)) &&
+            SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+            const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + size_t(desc.Height / 2) * locked.Pitch;
+            pixel = reinterpret_cast<const DWORD*>(row)[desc.Width / 2] & 0xFFFFFF;
+            copy->UnlockRect();
+        }
+        if (copy)
+            copy->Release();
+        if (target)
+            target->Release();
+        return pixel;
+    }
+
     int frames = 0;
     int frameLimit = 0;
+    std::vector<HRESULT> cooperativeLevels; // by frame, from the first; D3D_OK beyond
+    std::vector<int> drawn;                  // frame numbers (from 1) that reached Render
+    DWORD centre = 0;
     DWORD pause = 0;
     std::vector<double> elapsed;
 };
@@ -144,6 +187,33 @@ TEST_F(FrameLoop, FrameTimeComesFromTheTickCount)
     EXPECT_LE(total, (end - start) / 1000.0 + 0.001);
 }
 
+// The system takes the device away (a locked workstation, a security prompt): the loop
+// skips those frames and goes on, the renderer resets the device once the system allows
+// it, and the frames after that are drawn and presented again.
+TEST_F(FrameLoop, ALostDeviceSkipsFramesAndTheLoopDrawsAgainAfterTheReset)
+{
+    LogCapture log;
+    saver->cooperativeLevels = { D3D_OK,           D3D_OK,           D3DERR_DEVICELOST,     D3DERR_DEVICELOST,
+                                 D3DERR_DEVICELOST, D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET, D3D_OK };
+    saver->drawn.clear();
+    EXPECT_EQ(saver->RunLoop(false, 10), 0);
+    saver->cooperativeLevels.clear();
+    static_cast<D3D9Renderer*>(GetRenderer())->SimulateCooperativeLevel(D3D_OK);
+
+    EXPECT_EQ(saver->frames, 10) << "the loss must not end the loop";
+    EXPECT_EQ(saver->drawn, (std::vector<int>{ 1, 2, 8, 9, 10 }));
+    EXPECT_EQ(saver->centre, 0xFF0000u) << "the reset device draws again";
+
+    const int lost = log.IndexOf("WARNING. Устройство потеряно, кадры пропускаются до его восстановления.");
+    const int reset = log.IndexOf("INFO. Устройство сброшено после потери.");
+    const int resumed = log.IndexOf("INFO. Устройство восстановлено, рендеринг продолжается. Пропущено кадров [5].");
+    EXPECT_GE(lost, 0);
+    EXPECT_GT(reset, lost);
+    EXPECT_GT(resumed, reset);
+    EXPECT_FALSE(log.Contains("ERROR. Неудачно начало рендеринга."));
+}
+
+// Last: the closed window ends the suite's use of it.
 TEST_F(FrameLoop, ClosingTheWindowEndsTheLoop)
 {
     Post(WM_CLOSE);

@@ -454,8 +454,13 @@ int D3D9Renderer::ResetLostDevice()
     currentDeclaration = nullptr;
     inScene = false;
     D3DPRESENT_PARAMETERS parameters = presentParameters;
-    if (FAILED(device->Reset(&parameters)))
+    const HRESULT reset = device->Reset(&parameters);
+    if (FAILED(reset)) {
+        // The system may take the device away again before the reset; the next frame retries.
+        LogWarning("Невозможно сбросить устройство. HRESULT[0x%08lX].", static_cast<unsigned long>(reset));
         return 1;
+    }
+    LogInfo("Устройство сброшено после потери.");
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
     if (gammaSet)
