@@ -42,6 +42,12 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 // The system's own box, which ShowMessageBox uses while no handler is installed.
 void ShowSystemMessageBox(const String& text);
 
+// Creates a new, empty file of a unique name in the user's temporary folder (the system's
+// temporary folder on Windows, $TMPDIR or /tmp elsewhere) and gives its path. The prefix
+// starts the name (Windows keeps its first three characters). The caller deletes the file.
+// Status 0, or 1 when no such file could be made.
+int CreateTemporaryFile(const char* prefix, String* path);
+
 // Thin wrappers over the system's dynamic libraries; callers log their own failures.
 void* OpenLibrary(const String& path);
 bool CloseLibrary(void* library);

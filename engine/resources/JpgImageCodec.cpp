@@ -11,6 +11,7 @@
 #include <jerror.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/VirtualFile.h"
 
@@ -302,20 +303,26 @@ int JpgImageCodec::Save(VirtualFile* file, Image* image)
         return 1;
     if (file->Open(VirtualFile::WriteMode) != 0)
         return 1;
-    std::FILE* temporary = std::fopen(TemporaryFileName, "wb");
-    if (!temporary) {
+    // libjpeg writes to a C file; the user's temporary folder is the one place an installed
+    // saver can be sure to write (its current folder is often the system folder).
+    String temporaryPath;
+    if (CreateTemporaryFile(TemporaryFilePrefix, &temporaryPath) != 0) {
         file->Close();
         return 1;
     }
-    Encoding encoding = {};
-    int status = Encode(encoding, temporary, *image);
-    if (std::fclose(temporary) != 0 && status == 0)
-        status = 1;
+    std::FILE* temporary = std::fopen(temporaryPath.GetBuffer(), "wb");
+    int status = temporary ? 0 : 1;
+    if (temporary) {
+        Encoding encoding = {};
+        status = Encode(encoding, temporary, *image);
+        if (std::fclose(temporary) != 0 && status == 0)
+            status = 1;
+    }
     uint8_t* bytes = nullptr;
     int32_t size = 0;
     if (status == 0)
-        status = ReadWholeFile(TemporaryFileName, bytes, size);
-    std::remove(TemporaryFileName);
+        status = ReadWholeFile(temporaryPath.GetBuffer(), bytes, size);
+    std::remove(temporaryPath.GetBuffer());
     if (status == 0 && file->Write(bytes, size) != 0)
         status = 1;
     delete[] bytes;

@@ -11,9 +11,10 @@ namespace Vorn {
 
 class JpgImageCodec : public ImageCodec {
 public:
-    // libjpeg writes through a file of this name in the current directory; the file is
-    // removed once its bytes have been copied to the target.
-    static constexpr const char* TemporaryFileName = "THIUA43534ekaxjds896898BC";
+    // libjpeg writes through a new file of a unique name with this prefix in the user's
+    // temporary folder; the file is removed on every path, once its bytes have been
+    // copied to the target or the save has failed.
+    static constexpr const char* TemporaryFilePrefix = "jpg";
 
     JpgImageCodec();
 

@@ -715,9 +715,14 @@ TEST_F(ImageCodecTest, CubeSaveNeedsAVolumeOfSixSlices)
 // Quality 50 loses detail but keeps a smooth picture close and the rows in their order.
 TEST_F(ImageCodecTest, JpegRoundTripStaysCloseAndKeepsRowOrder)
 {
-    VornTest::TempDirectory folder;
-    VornTest::WorkingDirectory inside(folder.Path());
+    // An installed saver often runs with the system folder as its current folder, which the
+    // user cannot write; /proc refuses new files even to root. The temporary file goes to
+    // the user's temporary folder, here a private one.
+    VornTest::TempDirectory temporaryFolder;
+    VornTest::EnvironmentVariable tmpdir("TMPDIR", temporaryFolder.Path());
+    VornTest::WorkingDirectory inside("/proc");
     ASSERT_TRUE(inside.Entered());
+    ASSERT_EQ(std::fopen("jpeg-probe", "wb"), nullptr) << "the current folder must not be writable";
     struct Case {
         int32_t format;
         int bytesPerPixel;
@@ -734,7 +739,7 @@ TEST_F(ImageCodecTest, JpegRoundTripStaysCloseAndKeepsRowOrder)
                         static_cast<uint8_t>(10 + 4 * y + 2 * x + 15 * c);
         Bytes saved;
         ASSERT_EQ(Save(image, "photo.jpg", saved), 0);
-        EXPECT_EQ(access(JpgImageCodec::TemporaryFileName, F_OK), -1) << "the temporary file is removed";
+        EXPECT_TRUE(temporaryFolder.Names().empty()) << "the temporary file is removed";
         ASSERT_GE(saved.size(), 4u);
         EXPECT_EQ(saved[0], 0xFF);
         EXPECT_EQ(saved[1], 0xD8);

@@ -1,4 +1,4 @@
-// Reads a whole file into memory: fixtures, corpora and archives in tests and tools.
+// Reads a whole file into memory, or writes one,: fixtures, corpora and archives in tests and tools.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,18 @@ inline bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes)
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
     return !failed;
+}
+
+// False when the file cannot be created or written whole.
+inline bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0)
+        written = false;
+    return written;
 }
 
 } // namespace VornTest

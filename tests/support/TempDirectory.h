@@ -51,14 +51,24 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     bool Exists(const std::string& name) const { return access(File(name).c_str(), F_OK) == 0; }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(path.c_str())) {
+            while (dirent* entry = readdir(dir))
+                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                    names.push_back(entry->d_name);
+            closedir(dir);
+        }
+        return names;
+    }
 
 private:
     std::string path;
 };
 
-// Makes a folder the current directory until the end of the scope. The JPEG codec passes
-// its output through a temporary file of a fixed name in the current directory, and test
-// processes running side by side must not share it.
+// Makes a folder the current directory until the end of the scope, for code that writes
+// files beside it.
 class WorkingDirectory {
 public:
     explicit WorkingDirectory(const std::string& folder)
@@ -78,6 +88,34 @@ public:
 private:
     char previous[4096];
     bool entered;
+};
+
+// Sets an environment variable until the end of the scope (TMPDIR, to give a test its own
+// temporary folder).
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* variableName, const std::string& value) : name(variableName)
+    {
+        const char* old = getenv(name);
+        hadValue = old != nullptr;
+        if (old)
+            previous = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentVariable()
+    {
+        if (hadValue)
+            setenv(name, previous.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+    const char* name;
+    std::string previous;
+    bool hadValue;
 };
 
 } // namespace VornTest

@@ -3,6 +3,8 @@
 // program's C run-time, and a real photo decodes to the same pixels as in the native build.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,14 +39,6 @@ int Load(Image& image, const char* name, const std::vector<uint8_t>& bytes)
     return image.LoadFromFile(&file);
 }
 
-bool FileExists(const char* path)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (file)
-        std::fclose(file);
-    return file != nullptr;
-}
-
 } // namespace
 
 TEST(JpegCodec, DataThatIsNoJpegLogsTheLibraryMessageAndFails)
@@ -61,19 +55,46 @@ TEST(JpegCodec, DataThatIsNoJpegLogsTheLibraryMessageAndFails)
     EXPECT_EQ(image.GetData()[0], 42);
 }
 
-TEST(JpegCodec, SavedPictureLoadsBackThroughTheTemporaryFile)
+// An installed saver runs with the system folder as its current folder, where a user
+// cannot write: the codec's temporary file goes to the user's temporary folder (here a
+// private one, through TMP) and is gone once the save is done.
+TEST(JpegCodec, SavedPictureLoadsBackThroughTheTemporaryFileWhenTheCurrentFolderIsReadOnly)
 {
+    char base[MAX_PATH];
+    ASSERT_NE(GetTempPathA(sizeof base, base), 0u);
+    const std::string folder = std::string(base) + "vorn-jpeg-" + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    char previousTmp[MAX_PATH] = {};
+    const DWORD hadTmp = GetEnvironmentVariableA("TMP", previousTmp, sizeof previousTmp);
+    ASSERT_TRUE(SetEnvironmentVariableA("TMP", folder.c_str()));
+    char previousFolder[MAX_PATH];
+    ASSERT_NE(GetCurrentDirectoryA(sizeof previousFolder, previousFolder), 0u);
+    // Wine's drive Z: is the Linux root; /proc takes no new files, not even from root.
+    ASSERT_TRUE(SetCurrentDirectoryA("Z:\\proc"));
+    EXPECT_FALSE(VornTest::WriteFileBytes("jpeg-probe", std::vector<uint8_t>{ 1 })) << "the folder must be read-only";
+
     Image image(String("photo"), PixelRgb, 24, 16);
     for (int i = 0; i < image.GetDataSize(); ++i)
         image.GetData()[i] = static_cast<uint8_t>(40 + i % 72 + (i / 72) * 4);
-    const char* const target = "JpegCodecTest-out.jpg";
-    VirtualFile file{ String(target) };
-    ASSERT_EQ(image.SaveToFile(&file), 0);
-    EXPECT_FALSE(FileExists(JpgImageCodec::TemporaryFileName));
+    const std::string target = folder + "\\out.jpg";
+    VirtualFile file{ String(target.c_str()) };
+    const int status = image.SaveToFile(&file);
 
     std::vector<uint8_t> saved;
-    ASSERT_TRUE(VornTest::ReadFileBytes(target, saved));
-    std::remove(target);
+    const bool read = VornTest::ReadFileBytes(target, saved);
+    std::remove(target.c_str());
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((folder + "\\*.tmp").c_str(), &found);
+    const bool leftover = search != INVALID_HANDLE_VALUE;
+    if (leftover)
+        FindClose(search);
+    SetCurrentDirectoryA(previousFolder);
+    SetEnvironmentVariableA("TMP", hadTmp ? previousTmp : nullptr);
+    RemoveDirectoryA(folder.c_str());
+
+    ASSERT_EQ(status, 0);
+    EXPECT_FALSE(leftover) << "the temporary file is removed";
+    ASSERT_TRUE(read);
     ASSERT_GT(saved.size(), 2u);
     EXPECT_EQ(saved[0], 0xFF);
     EXPECT_EQ(saved[1], 0xD8);

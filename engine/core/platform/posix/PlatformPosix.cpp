@@ -4,6 +4,8 @@
 #include "engine/core/Platform.h"
 
 #include <dlfcn.h>
+#include <stdlib.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <cstdio>
@@ -120,6 +122,25 @@ double GetTimeMs()
 void ShowSystemMessageBox(const String& text)
 {
     std::fprintf(stderr, "%s\n", text.GetBuffer());
+}
+
+int CreateTemporaryFile(const char* prefix, String* path)
+{
+    if (!prefix || !path)
+        return 1;
+    const char* folder = getenv("TMPDIR");
+    if (!folder || !*folder)
+        folder = "/tmp";
+    char pattern[4096];
+    const int length = std::snprintf(pattern, sizeof pattern, "%s/%sXXXXXX", folder, prefix);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof pattern)
+        return 1;
+    const int descriptor = mkstemp(pattern);
+    if (descriptor < 0)
+        return 1;
+    close(descriptor);
+    *path = String(pattern);
+    return 0;
 }
 
 int PumpMessages()

@@ -45,6 +45,20 @@ void ShowSystemMessageBox(const String& text)
     MessageBoxA(nullptr, text.GetBuffer(), "", MB_OK);
 }
 
+int CreateTemporaryFile(const char* prefix, String* path)
+{
+    if (!prefix || !path)
+        return 1;
+    char folder[MAX_PATH];
+    char name[MAX_PATH];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    // GetTempFileNameA makes the file itself, so no other process can take the name.
+    if (length == 0 || length >= sizeof folder || GetTempFileNameA(folder, prefix, 0, name) == 0)
+        return 1;
+    *path = String(name);
+    return 0;
+}
+
 int PumpMessages()
 {
     MSG message;
