@@ -57,9 +57,10 @@ void StartEngineOnce()
 
 // A graph that loaded must survive its own save: it is saved to a file-like stream,
 // loaded again and saved once more. Identifiers change with every load, but each takes
-// four bytes wherever it stands, so both saves have the same size. The objects stay alive
-// through the reading stream that made them, since raw references (a parent, "other")
-// may point at objects that only that stream holds.
+// four bytes wherever it stands, so both saves have the same size. Each save follows
+// every raw reference (a parent, "other") after the reading stream has let go of what it
+// made, as a file's close does, so a reference left to an object only that stream held
+// is a read of freed memory.
 void CheckSceneRoundTrip(Object* root)
 {
     Stream first(0, 1024);
@@ -69,14 +70,16 @@ void CheckSceneRoundTrip(Object* root)
     Pointer<Object> copy;
     if (ReadScene(reread, copy) != 0 || !copy || reread.GetRemaining() != 0)
         Fail("a saved scene did not load back whole");
+    reread.Reset();
     Stream second(0, 1024);
     if (WriteScene(second, copy.Get()) != 0 || second.GetPosition() != first.GetPosition())
         Fail("the second save of a scene differs in size from the first");
 }
 
-// The same for references read one after another: they are saved to one stream in the
-// same order, so that an object first met in an earlier reference is again written there
-// and nests no deeper than it did in the input.
+// The same for references read one after another, while the reading stream still holds
+// them (the caller keeps none): they are saved to one stream in the same order, so that
+// an object first met in an earlier reference is again written there and nests no
+// deeper than it did in the input.
 void CheckRowRoundTrip(Object* const* objects, int count)
 {
     Stream first(0, 1024);
@@ -109,8 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         InputStream in(data, size);
         Pointer<Object> root;
-        if (ReadScene(in, root) == 0 && root)
+        if (ReadScene(in, root) == 0 && root) {
+            in.Reset();
             CheckSceneRoundTrip(root.Get());
+        }
     }
 
     // The same bytes as references in a row, the way a class's Load reads its fields; a

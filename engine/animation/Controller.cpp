@@ -28,6 +28,11 @@ int Controller::Save(Stream& stream)
     return 0;
 }
 
+void Controller::NoteControlledObject(Stream& stream)
+{
+    stream.NoteBorrowedField(*this, controlledObject);
+}
+
 int Controller::Load(Stream& stream)
 {
     if (Object::Load(stream) != 0) {

@@ -23,6 +23,10 @@ public:
     void SetActive(bool isActive) { active = isActive; }
     Object* GetControlledObject() const { return controlledObject; }
     void SetControlledObject(Object* object) { controlledObject = object; }
+    // While loading: the object that attached this controller may not outlive the load
+    // (a shared controller attached last by an object nobody keeps), so the stream gets
+    // to clear the raw link when it lets go.
+    void NoteControlledObject(Stream& stream);
 
 protected:
     bool active;              // persistent; true after construction

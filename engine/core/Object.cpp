@@ -167,6 +167,7 @@ int Object::Load(Stream& stream)
             LogError("Невозможно установить контроллер объекта. Имя[%s] ID[%d]", name.GetBuffer(), id);
             return 1;
         }
+        controller->NoteControlledObject(stream);
     }
     return 0;
 }

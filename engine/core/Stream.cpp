@@ -1,6 +1,8 @@
 #include "engine/core/Stream.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "engine/core/Color.h"
@@ -15,7 +17,8 @@ namespace Vorn {
 
 Stream::Stream(int32_t initialCapacity, int32_t growthIncrement)
     : buffer(nullptr), capacity(0), increment(growthIncrement < 0 ? 0 : growthIncrement), position(0),
-      identifiers(32), status(0), created(0, 256), loading(MaxObjectDepth, 0), nextReadOwns(false)
+      identifiers(32), status(0), created(0, 256), loading(MaxObjectDepth, 0), nextReadOwns(false), kept(0, 4),
+      owningLinks(0, 256), borrowedLinks(0, 64)
 {
     if (initialCapacity > 0) {
         buffer = new (std::nothrow) uint8_t[initialCapacity];
@@ -54,6 +57,9 @@ void Stream::Reset()
     loading.Clear();
     nextReadOwns = false;
     identifiers.Clear();
+    kept.Clear();
+    owningLinks.Clear();
+    borrowedLinks.Clear();
     created.Clear();
 }
 
@@ -359,6 +365,20 @@ int Stream::WriteObject(Object* object)
 
 int Stream::ReadObject(Object*& object)
 {
+    const bool outermost = loading.GetCount() == 0;
+    ReadReference(object);
+    if (outermost) {
+        // Whatever an outermost read hands out, even after a failure, the caller may keep.
+        // One that cannot be noted only makes more raw references cleared.
+        if (object && kept.Find(object) < 0)
+            kept.Append(object);
+        LinkBorrowedReferences();
+    }
+    return status;
+}
+
+int Stream::ReadReference(Object*& object)
+{
     const bool owned = nextReadOwns;
     nextReadOwns = false; // the references nested in this record say for themselves
     object = nullptr;
@@ -435,6 +455,107 @@ int Stream::RefuseType(Object* object, const Rtti& expected)
              object->GetID(), expected.GetName().GetBuffer());
     status = 1;
     return status;
+}
+
+// --- references between loaded objects -------------------------------------------------
+
+void Stream::NoteOwned(Object* target)
+{
+    // A reference read outside any record belongs to the caller, which keeps it anyway.
+    if (!target || loading.GetCount() == 0)
+        return;
+    // Without the note the target only counts as unowned, which is the safe side.
+    owningLinks.Append(OwningLink{ loading[loading.GetCount() - 1].object, target });
+}
+
+void Stream::NoteBorrowed(void* field, Object* target, ClearFunction clear)
+{
+    if (loading.GetCount() == 0)
+        return;
+    NoteBorrowed(*loading[loading.GetCount() - 1].object, field, target, clear);
+}
+
+void Stream::NoteBorrowed(Object& holder, void* field, Object* target, ClearFunction clear)
+{
+    if (borrowedLinks.Append(BorrowedLink{ &holder, field, target, clear }) != 0)
+        ClearLink(BorrowedLink{ &holder, field, target, clear }); // untracked, so never kept
+}
+
+void Stream::ClearLink(const BorrowedLink& link)
+{
+    if (link.clear(link.field, link.target))
+        LogWarning("Ссылка объекта на объект [%s] без владельца сброшена. ID[%d] Имя[%s]",
+                   link.target->GetType().GetName().GetBuffer(), link.holder->GetID(),
+                   link.holder->GetName().GetBuffer());
+}
+
+namespace {
+
+bool ByAddress(const Object* a, const Object* b) { return std::less<const Object*>()(a, b); }
+
+} // namespace
+
+void Stream::LinkBorrowedReferences()
+{
+    if (borrowedLinks.GetCount() == 0)
+        return;
+    // Everything this stream made, by address, with a mark for what the kept objects
+    // own directly or through other owned objects.
+    const int32_t count = created.GetCount();
+    if (count == 0) {
+        borrowedLinks.Clear(); // nothing of this stream's is freed by its reset
+        return;
+    }
+    Array<Object*> made(count, 0);
+    Array<uint8_t> owned(count, 0);
+    Array<int32_t> pending(count, 0);
+    if (made.GetCapacity() < count || owned.GetCapacity() < count || pending.GetCapacity() < count) {
+        // Without room to work out what is owned, no reference is kept.
+        for (int32_t i = 0; i < borrowedLinks.GetCount(); ++i)
+            ClearLink(borrowedLinks[i]);
+        borrowedLinks.Clear();
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        made.Append(created[i].Get());
+        owned.Append(0);
+    }
+    Object** madeBegin = &made[0];
+    std::sort(madeBegin, madeBegin + count, ByAddress);
+    auto indexOf = [&](const Object* object) -> int32_t {
+        Object** at = std::lower_bound(madeBegin, madeBegin + count, object, ByAddress);
+        return (at != madeBegin + count && *at == object) ? static_cast<int32_t>(at - madeBegin) : -1;
+    };
+    auto reach = [&](const Object* object) {
+        const int32_t index = indexOf(object);
+        if (index >= 0 && !owned[index]) {
+            owned[index] = 1;
+            pending.Append(index);
+        }
+    };
+
+    OwningLink* linksBegin = owningLinks.GetCount() > 0 ? &owningLinks[0] : nullptr;
+    OwningLink* linksEnd = linksBegin + owningLinks.GetCount();
+    std::sort(linksBegin, linksEnd,
+              [](const OwningLink& a, const OwningLink& b) { return ByAddress(a.holder, b.holder); });
+    for (int32_t i = 0; i < kept.GetCount(); ++i)
+        reach(kept[i]);
+    while (pending.GetCount() > 0) {
+        const Object* holder = made[pending[pending.GetCount() - 1]];
+        pending.RemoveAt(pending.GetCount() - 1);
+        OwningLink* link = std::lower_bound(linksBegin, linksEnd, holder,
+                                            [](const OwningLink& a, const Object* b) { return ByAddress(a.holder, b); });
+        for (; link != linksEnd && link->holder == holder; ++link)
+            reach(link->target);
+    }
+
+    // An object this stream did not make is not freed by its reset.
+    for (int32_t i = 0; i < borrowedLinks.GetCount(); ++i) {
+        const int32_t index = indexOf(borrowedLinks[i].target);
+        if (index >= 0 && !owned[index])
+            ClearLink(borrowedLinks[i]);
+    }
+    borrowedLinks.Clear();
 }
 
 // --- scene files -----------------------------------------------------------------------

@@ -73,6 +73,9 @@ public:
     int ReadTransform(Transform& value);
     int ReadVersion(EngineVersion& value);
     // The object arrives with no reference of the caller's: take hold of it.
+    // A reference nested in a record is read by ReadOwnedObject when the object being
+    // loaded keeps it through a Pointer and by ReadBorrowedObject when it keeps a raw
+    // pointer, so that the stream knows which loaded objects outlive its reset.
     int ReadObject(Object*& object);
     // The same, refusing an object that is not of the expected type (or derived from it).
     template <class T>
@@ -106,7 +109,30 @@ public:
             object = nullptr;
             return RefuseCycle(refused);
         }
+        NoteOwned(object);
         return status;
+    }
+
+    // The same for a raw, non-owning reference kept in a field of the object being
+    // loaded (a parent, an owner, a target node). The stream lets go of everything it
+    // made when it is reset, so when the outermost read returns, such a field is cleared
+    // with a warning unless its object is owned by what the caller keeps: the objects
+    // that outermost reads handed out and, through references read by ReadOwnedObject,
+    // whatever they own. The field must stay where it is until then.
+    template <class T>
+    int ReadBorrowedObject(T*& field)
+    {
+        if (ReadObject(field) == 0 && field)
+            NoteBorrowed(&field, field, &ClearBorrowed<T>);
+        return status;
+    }
+    // Puts a raw field of the holder that a load sets by other means than reading it (a
+    // controller's controlled object) under the same terms.
+    template <class T>
+    void NoteBorrowedField(Object& holder, T*& field)
+    {
+        if (field)
+            NoteBorrowed(holder, &field, field, &ClearBorrowed<T>);
     }
 
     // A count read from the data is refused (status 1) when it is negative or when that
@@ -140,9 +166,39 @@ private:
     // Floats one after another; a failed one leaves the rest unread (the status is sticky).
     int WriteFloats(std::initializer_list<float> values);
     int ReadFloats(std::initializer_list<float*> values);
+    int ReadReference(Object*& object);
     int RefuseType(Object* object, const Rtti& expected);
     int RefuseCycle(const Object* object);
     bool OwnsReader(const Object* object) const;
+
+    // Clears a raw field when it still holds the target; says whether it did.
+    using ClearFunction = bool (*)(void* field, const Object* target);
+    template <class T>
+    static bool ClearBorrowed(void* field, const Object* target)
+    {
+        T*& slot = *static_cast<T**>(field);
+        if (!slot || static_cast<const Object*>(slot) != target)
+            return false;
+        slot = nullptr;
+        return true;
+    }
+    struct OwningLink {
+        Object* holder;
+        Object* target;
+    };
+    struct BorrowedLink {
+        Object* holder;
+        void* field;
+        Object* target;
+        ClearFunction clear;
+    };
+    void NoteOwned(Object* target);
+    void NoteBorrowed(void* field, Object* target, ClearFunction clear);
+    void NoteBorrowed(Object& holder, void* field, Object* target, ClearFunction clear);
+    void ClearLink(const BorrowedLink& link);
+    // Clears the raw references noted since the last call whose objects nothing in
+    // "kept" owns, directly or through owned objects.
+    void LinkBorrowedReferences();
 
     // Objects created by this stream's loads are held here until the next reset, so
     // that a load failing half way frees what it made instead of leaking it.
@@ -156,6 +212,11 @@ private:
     };
     Array<LoadingRecord> loading;
     bool nextReadOwns; // set by ReadOwnedObject for the one reference it reads
+    // What outlives the reset: the objects handed out by outermost reads (the caller keeps
+    // them) and what they own through the owning references read since the reset.
+    Array<Object*> kept;
+    Array<OwningLink> owningLinks;
+    Array<BorrowedLink> borrowedLinks; // raw fields not yet checked against the owned objects
 };
 
 // Scene files: the engine version, then exactly one object reference (the root).

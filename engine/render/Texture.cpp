@@ -41,7 +41,7 @@ int LoadImageReference(BaseTexture& texture, Stream& stream, Pointer<ImageType>&
         return 1;
     }
     ImageType* loaded = nullptr;
-    if (stream.ReadObject(loaded) != 0) {
+    if (stream.ReadOwnedObject(loaded) != 0) {
         LogError("Невозможно загрузить изображение текстуры. ID[%d] Имя[%s]", texture.GetID(),
                  texture.GetName().GetBuffer());
         return 1;

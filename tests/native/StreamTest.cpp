@@ -415,3 +415,84 @@ TEST(Stream, ResetForgetsIdentifiersAndStatus)
     in.Reset();
     EXPECT_EQ(in.GetStatus(), 0);
 }
+
+namespace {
+
+// Follows every raw reference of a loaded sample graph (parents, "other", the objects the
+// controllers control) and reads the name at its end, so that a reference left pointing
+// at a freed object shows up under the address sanitizer.
+int CountLiveReferences(SampleNode* node)
+{
+    int live = 0;
+    for (Object* target : { static_cast<Object*>(node->parent), node->other }) {
+        if (target && target->GetName().GetLength() >= 0)
+            ++live;
+    }
+    for (int32_t i = 0; i < node->GetControllerCount(); ++i) {
+        if (Object* controlled = node->GetController(i)->GetControlledObject())
+            live += controlled->GetName().GetLength() >= 0 ? 1 : 0;
+    }
+    for (int32_t i = 0; i < node->GetChildCount(); ++i)
+        live += CountLiveReferences(node->GetChild(i));
+    return live;
+}
+
+} // namespace
+
+// A loaded object may refer, without owning it, to an object that nothing the caller
+// keeps owns. The stream lets go of everything it made when it is reset (a file's close),
+// so such a reference is cleared at load instead of being left to point at a freed object.
+TEST(Stream, RawReferencesOutliveTheStreamOrAreClearedAtLoad)
+{
+    struct Case {
+        const char* name;
+        int liveReferences; // after the stream is reset
+        int clearedReferences;
+    };
+    const Case cases[] = {
+        // root.other is a node nobody owns.
+        { "stray", 0, 1 },
+        // root.other is a node that root's child owns further on in the file.
+        { "owned later", 3, 0 },
+        // root.other is a node nobody owns, which shares root's controller and attached
+        // it last, so the controller's controlled object is that node too.
+        { "shared controller", 0, 2 },
+    };
+    for (const Case& c : cases) {
+        Pointer<SampleNode> root(new SampleNode(String("root")));
+        Pointer<SampleNode> target(new SampleNode(String("target")));
+        root->other = target.Get();
+        if (std::string(c.name) == "owned later") {
+            Pointer<SampleNode> child(new SampleNode(String("child")));
+            root->AddChild(child.Get());
+            child->AddChild(target.Get());
+        } else if (std::string(c.name) == "shared controller") {
+            Pointer<SampleController> controller(new SampleController(String("controller")));
+            root->AttachController(controller.Get());
+            target->AttachController(controller.Get());
+        }
+        Stream out(0, 1024);
+        ASSERT_EQ(WriteScene(out, root.Get()), 0) << c.name;
+
+        LogCapture log;
+        ByteStream in(Bytes(out));
+        Pointer<Object> loaded;
+        ASSERT_EQ(ReadScene(in, loaded), 0) << c.name;
+        in.Reset(); // as a file's close does: the stream lets go of what it made
+        SampleNode* newRoot = static_cast<SampleNode*>(loaded.Get());
+        EXPECT_EQ(CountLiveReferences(newRoot), c.liveReferences) << c.name;
+        int cleared = 0;
+        for (const std::string& line : log.Lines())
+            cleared += line.rfind("WARNING. Ссылка объекта на объект [Test.SampleNode] без владельца сброшена.", 0) == 0;
+        EXPECT_EQ(cleared, c.clearedReferences) << c.name;
+        if (c.clearedReferences > 0) {
+            EXPECT_EQ(newRoot->other, nullptr) << c.name;
+            EXPECT_TRUE(log.Contains("WARNING. Ссылка объекта на объект [Test.SampleNode] без владельца сброшена. ID[" +
+                                     Id(newRoot) + "] Имя[root]"))
+                << c.name;
+        } else {
+            ASSERT_NE(newRoot->other, nullptr) << c.name;
+            EXPECT_EQ(newRoot->other, newRoot->GetChild(0)->GetChild(0)) << c.name;
+        }
+    }
+}

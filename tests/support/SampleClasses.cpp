@@ -51,8 +51,8 @@ int SampleNode::Load(Stream& stream)
     stream.ReadBool(flag);
     stream.ReadTransform(transform);
     stream.ReadColor(color);
-    stream.ReadObject(parent);
-    stream.ReadObject(other);
+    stream.ReadBorrowedObject(parent);
+    stream.ReadBorrowedObject(other);
     int32_t count = 0;
     if (stream.ReadInt32(count) != 0 || stream.CheckCount(count, 4) != 0)
         return 1;
