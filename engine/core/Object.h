@@ -79,6 +79,10 @@ public:
 
     explicit Object(const String& objectName = String());
     ~Object() override;
+    // An object is one identity with its own controller list: a copy would share the ID
+    // and the list, and destroying both would free the list twice.
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
 
     virtual const Rtti& GetType() const { return TYPE; }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "engine/core/Engine.h"
 #include "engine/core/FactoryTable.h"
 #include "engine/core/HashTable.h"
@@ -7,6 +9,14 @@
 #include "tests/support/SampleClasses.h"
 
 using namespace Vorn;
+
+// A copy would share the ID and the controller list, and both copies would free the list.
+static_assert(!std::is_copy_constructible_v<Object> && !std::is_copy_assignable_v<Object>,
+              "objects are shared through Pointer, never copied");
+static_assert(!std::is_move_constructible_v<Object> && !std::is_move_assignable_v<Object>,
+              "moving an object would leave two owners of its controller list");
+static_assert(!std::is_copy_constructible_v<SampleNode> && !std::is_copy_constructible_v<SampleController>,
+              "derived classes inherit the refusal");
 
 TEST(Object, IdentifiersIncreaseWithEveryConstruction)
 {
