@@ -19,14 +19,22 @@
 #include "engine/render/Pass.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "engine/render/d3d9/D3D9Module.h"
 #include "engine/render/d3d9/D3D9Renderer.h"
 #include "engine/resources/Buffer.h"
 #include "engine/resources/Image.h"
+#include "engine/resources/LinkedModules.h"
 #include "engine/scene/GeometryNode.h"
 
 using namespace Vorn;
 
 namespace {
+
+// The benchmark draws through the Direct3D 9 module only.
+constexpr LinkedModule benchModules[] = {
+    { "DirectX9", nullptr, &CreateD3D9Renderer },
+};
+[[maybe_unused]] const bool benchModulesRegistration = RegisterLinkedModules<benchModules>();
 
 constexpr int32_t numMeshes = 2000;
 constexpr int32_t numTextures = 16;

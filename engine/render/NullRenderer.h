@@ -1,6 +1,7 @@
 // A renderer that accepts every call and draws nothing: the engine runs on it without a
-// graphics device (tools, native tests). It has no display modes, so no window opens on it;
-// devices it is asked to create succeed without one.
+// graphics device (tools, native tests), made by name from the linked-in module "Null".
+// It has no display modes, so no window opens on it; devices it is asked to create
+// succeed without one.
 #pragma once
 
 #include "engine/render/Renderer.h"
@@ -68,5 +69,10 @@ private:
     Matrix4 view;
     Matrix4 projection;
 };
+
+// The "Null" module's "CreateRenderer": StatusFailed when a current renderer already
+// exists, when the slot is null or when memory runs out; otherwise a new null renderer is
+// stored in the slot and the result is StatusOk.
+int CreateNullRenderer(Renderer** slot);
 
 } // namespace Vorn

@@ -3,8 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Status.h"
+#include "engine/resources/LinkedModules.h"
 
 namespace {
+
+// The saver's renderer module by name, for the tests of module lookup and of a renderer
+// module that fails: like the real one on a system without Direct3D 9, it creates nothing.
+int RefuseRenderer(Vorn::Renderer**) { return Vorn::StatusFailed; }
+
+constexpr Vorn::LinkedModule standInRenderers[] = {
+    { "DirectX9", nullptr, &RefuseRenderer },
+};
+
+[[maybe_unused]] const bool standInRegistration = Vorn::RegisterLinkedModules<standInRenderers>();
 
 class EngineEnvironment : public ::testing::Environment {
 public:

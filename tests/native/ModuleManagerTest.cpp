@@ -86,7 +86,7 @@ TEST(ModuleManagerTest, LinkedModulesAreRegisteredByTheEngineStartWithTheirEntry
     const Case cases[] = {
         { "DirectX9", "CreateRenderer" },     { "BMPImageCodec", "CreateCodec" }, { "JPGImageCodec", "CreateCodec" },
         { "TGAImageCodec", "CreateCodec" },   { "CUBEImageCodec", "CreateCodec" }, { "STRSceneCodec", "CreateCodec" },
-        { "RAR2FileCodec", "CreateCodec" },
+        { "RAR2FileCodec", "CreateCodec" },   { "Null", "CreateRenderer" },
     };
     LogCapture log;
     for (const Case& test : cases) {

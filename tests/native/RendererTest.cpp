@@ -68,7 +68,7 @@ TEST_F(RendererTest, CreationFromAModuleReportsEachFailure)
         { "NoSuchRenderer", 3, "WARNING. Невозможно загрузить библиотеку рендерера [NoSuchRenderer]." },
         { "NoEntryPoint", 3, "ERROR. В модуле не найдена функция создания рендерера [NoEntryPoint]." },
         { "FailingRenderer", 1, "ERROR. Создание рендерера [FailingRenderer] неудачно." },
-        // The Direct3D 9 module exists in every build; without d3d9.dll it creates nothing.
+        // The tests' stand-in for the saver's Direct3D 9 module creates nothing.
         { "DirectX9", 1, "ERROR. Создание рендерера [DirectX9] неудачно." },
     };
     for (const Case& test : cases) {
@@ -77,6 +77,20 @@ TEST_F(RendererTest, CreationFromAModuleReportsEachFailure)
         EXPECT_TRUE(log.Contains(test.line)) << test.module;
         EXPECT_EQ(GetRenderer(), nullptr) << test.module;
     }
+}
+
+TEST_F(RendererTest, TheNullModuleMakesACurrentRendererOnce)
+{
+    LogCapture log;
+    ASSERT_EQ(CreateRendererFromModule(String("Null")), 0);
+    Renderer* renderer = GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->GetDisplayModeCount(), 0);
+    // A second renderer is refused while one is current.
+    EXPECT_EQ(CreateRendererFromModule(String("Null")), 1);
+    EXPECT_EQ(GetRenderer(), renderer);
+    const std::vector<std::string> expected = { "ERROR. Создание рендерера [Null] неудачно." };
+    EXPECT_EQ(log.Lines(), expected);
 }
 
 TEST_F(RendererTest, NewRendererIsCurrentWithoutShaderLevelsOrModes)
