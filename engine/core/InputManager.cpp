@@ -17,8 +17,7 @@ struct InputManager::HandlerNode {
 namespace {
 
 InputManager* instance = nullptr;
-bool initializerRegistered = false;
-bool terminatorRegistered = false;
+bool lifecycleRegistered = false;
 
 } // namespace
 
@@ -119,22 +118,9 @@ InputManager* InputManager::GetInstance()
     return instance;
 }
 
-bool InputManager::RegisterInitializer()
+bool InputManager::RegisterLifecycle()
 {
-    if (initializerRegistered)
-        return true;
-    Engine::AddInitializer(&InputManager::Initialize);
-    initializerRegistered = true;
-    return true;
-}
-
-bool InputManager::RegisterTerminator()
-{
-    if (terminatorRegistered)
-        return true;
-    Engine::AddTerminator(&InputManager::Terminate);
-    terminatorRegistered = true;
-    return true;
+    return RegisterOnce(lifecycleRegistered, &InputManager::Initialize, &InputManager::Terminate);
 }
 
 int InputManager::Initialize()

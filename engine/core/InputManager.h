@@ -42,10 +42,8 @@ public:
     // The process-wide manager, null outside the engine's initialised life.
     static InputManager* GetInstance();
 
-    // One-time registration of the initialiser and of the terminator with the engine
-    // lifecycle; each has its own flag.
-    static bool RegisterInitializer();
-    static bool RegisterTerminator();
+    // One-time registration of the initialiser and the terminator with the engine.
+    static bool RegisterLifecycle();
 
 private:
     struct HandlerNode;
@@ -58,8 +56,7 @@ private:
 };
 
 // Every file that uses the manager registers it, so it exists whatever gets linked.
-[[maybe_unused]] static const bool inputManagerInitializerRegistration = InputManager::RegisterInitializer();
-[[maybe_unused]] static const bool inputManagerTerminatorRegistration = InputManager::RegisterTerminator();
+[[maybe_unused]] static const bool inputManagerRegistration = InputManager::RegisterLifecycle();
 
 // The process-wide manager's operations, as the host and the window procedure use them.
 // Without a manager, RegisterInputHandler and ProcessInput fail with status 1 and a

@@ -2,10 +2,9 @@
 
 #include <new>
 
-#include "engine/core/Array.h"
 #include "engine/core/Engine.h"
-#include "engine/core/HashTable.h"
 #include "engine/core/Log.h"
+#include "engine/core/Manager.h"
 #include "engine/core/Object.h"
 #include "engine/resources/ModuleManager.h"
 #include "engine/resources/VirtualFile.h"
@@ -14,98 +13,50 @@ namespace Vorn {
 
 namespace {
 
-// The table owns the codecs. It cannot be walked, so the codecs are also listed in
-// registration order: since a chain keeps its entries in insertion order, filtering
-// that list bucket by bucket visits them exactly as a walk of the table would.
-struct CodecRegistry {
-    CodecRegistry() : table(32), order(1, 1) {}
-    HashTable<String, Pointer<Codec>> table;
-    Array<Codec*> order;
+NamedTable<Codec>* codecs = nullptr;
+bool lifecycleRegistered = false;
+
+constexpr ManagerMessages lifecycleMessages = {
+    "Инициализация менеджера кодеков.",
+    "Недостаточно памяти для инициализации менеджера кодеков.",
+    "Менеджер кодеков инициализирован.",
+    "Завершение работы менеджера кодеков.",
+    "Менеджер кодеков завершил работу.",
 };
 
-CodecRegistry* codecs = nullptr;
-bool initializerRegistered = false;
-bool terminatorRegistered = false;
+constexpr RegistrationMessages registrationMessages = {
+    "Указатель на кодек равен 0 при регистрации.",
+    "Кодек с именем [%s] уже зарегестрирован.",
+    "Невозможно вставить кодек [%s] в таблицу кодеков.",
+};
 
 int InitializeCodecManager()
 {
-    LogInfo("Инициализация менеджера кодеков.");
-    if (!codecs) {
-        codecs = new (std::nothrow) CodecRegistry();
-        if (!codecs) {
-            LogError("Недостаточно памяти для инициализации менеджера кодеков.");
-            return 1;
-        }
-    }
-    LogInfo("Менеджер кодеков инициализирован.");
-    return 0;
+    return StartManager(codecs, lifecycleMessages, [] { return new (std::nothrow) NamedTable<Codec>(32); });
 }
 
 int TerminateCodecManager()
 {
-    LogInfo("Завершение работы менеджера кодеков.");
-    CodecRegistry* registry = codecs;
-    codecs = nullptr;
-    if (registry) {
-        registry->order.Clear();
-        registry->table.Clear();
-        delete registry;
-    }
-    LogInfo("Менеджер кодеков завершил работу.");
-    return 0;
+    return StopManager(codecs, lifecycleMessages);
 }
 
 } // namespace
 
 namespace CodecManager {
 
-bool RegisterInitializer()
+bool RegisterLifecycle()
 {
-    if (!initializerRegistered) {
-        Engine::AddInitializer(&InitializeCodecManager);
-        initializerRegistered = true;
-    }
-    return true;
-}
-
-bool RegisterTerminator()
-{
-    if (!terminatorRegistered) {
-        Engine::AddTerminator(&TerminateCodecManager);
-        terminatorRegistered = true;
-    }
-    return true;
+    return RegisterOnce(lifecycleRegistered, &InitializeCodecManager, &TerminateCodecManager);
 }
 
 int RegisterCodec(Codec* codec)
 {
-    if (!codec) {
-        LogWarning("Указатель на кодек равен 0 при регистрации.");
-        return 3;
-    }
-    const String& name = codec->GetName();
-    if (codecs && codecs->table.Find(name)) {
-        LogWarning("Кодек с именем [%s] уже зарегестрирован.", name.GetBuffer());
-        return 1;
-    }
-    if (!codecs || codecs->table.Insert(name, Pointer<Codec>(codec)) != 0) {
-        LogWarning("Невозможно вставить кодек [%s] в таблицу кодеков.", name.GetBuffer());
-        return 1;
-    }
-    if (codecs->order.Append(codec) != 0) {
-        codecs->table.Remove(name);
-        LogWarning("Невозможно вставить кодек [%s] в таблицу кодеков.", name.GetBuffer());
-        return 1;
-    }
-    return 0;
+    return RegisterByName(codecs, codec, registrationMessages);
 }
 
 Codec* FindCodec(const String& name)
 {
-    if (!codecs)
-        return nullptr;
-    Pointer<Codec>* found = codecs->table.Find(name);
-    return found ? found->Get() : nullptr;
+    return FindByName(codecs, name);
 }
 
 int LoadCodec(const String& name, Codec** codec)
@@ -148,15 +99,12 @@ Codec* FindCodecForFile(const VirtualFile* file)
 {
     if (!codecs || !file)
         return nullptr;
-    const uint32_t bucketCount = codecs->table.GetBucketCount();
-    for (uint32_t bucket = 0; bucket < bucketCount; ++bucket) {
-        for (int32_t i = 0; i < codecs->order.GetCount(); ++i) {
-            Codec* codec = codecs->order[i];
-            if (HashKey(codec->GetName()) % bucketCount == bucket && codec->Accepts(file) == 0)
-                return codec;
-        }
-    }
-    return nullptr;
+    Codec* accepting = nullptr;
+    codecs->ForEach([&](const String&, const Pointer<Codec>& codec) {
+        if (!accepting && codec->Accepts(file) == 0)
+            accepting = codec.Get();
+    });
+    return accepting;
 }
 
 int LoadSceneFromFile(VirtualFile* file, Pointer<Object>& root)

@@ -30,13 +30,11 @@ Codec* FindCodecForFile(const VirtualFile* file);
 // when the codec fails, 3 for a null file or no codec.
 int LoadSceneFromFile(VirtualFile* file, Pointer<Object>& root);
 
-// One-time registration of the initialiser and of the terminator with the engine.
-bool RegisterInitializer();
-bool RegisterTerminator();
+// One-time registration of the initialiser and the terminator with the engine.
+bool RegisterLifecycle();
 
 } // namespace CodecManager
 
-[[maybe_unused]] static const bool codecManagerInitializerRegistration = CodecManager::RegisterInitializer();
-[[maybe_unused]] static const bool codecManagerTerminatorRegistration = CodecManager::RegisterTerminator();
+[[maybe_unused]] static const bool codecManagerRegistration = CodecManager::RegisterLifecycle();
 
 } // namespace Vorn

@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Manager.h"
 #include "engine/core/Platform.h"
 #include "engine/resources/Codec.h"
 #include "engine/resources/CodecManager.h"
@@ -15,53 +16,34 @@ namespace Vorn {
 namespace {
 
 VirtualDirectory* root = nullptr;
-bool initializerRegistered = false;
-bool terminatorRegistered = false;
+bool lifecycleRegistered = false;
+
+constexpr ManagerMessages lifecycleMessages = {
+    "Инициализация менеджера файлов.",
+    "Недостаточно памяти для инициализации менеджера файлов.",
+    "Менеджер файлов инициализирован.",
+    "Завершение работы менеджера файлов.",
+    "Менеджер файлов завершил работу.",
+};
 
 int InitializeFileManager()
 {
-    LogInfo("Инициализация менеджера файлов.");
-    if (!root) {
-        root = new (std::nothrow) VirtualDirectory(String());
-        if (!root) {
-            LogError("Недостаточно памяти для инициализации менеджера файлов.");
-            return 1;
-        }
-    }
-    LogInfo("Менеджер файлов инициализирован.");
-    return 0;
+    return StartManager(root, lifecycleMessages, [] { return new (std::nothrow) VirtualDirectory(String()); });
 }
 
+// The whole tree goes with its root.
 int TerminateFileManager()
 {
-    LogInfo("Завершение работы менеджера файлов.");
-    VirtualDirectory* tree = root;
-    root = nullptr;
-    delete tree;
-    LogInfo("Менеджер файлов завершил работу.");
-    return 0;
+    return StopManager(root, lifecycleMessages);
 }
 
 } // namespace
 
 namespace FileManager {
 
-bool RegisterInitializer()
+bool RegisterLifecycle()
 {
-    if (!initializerRegistered) {
-        Engine::AddInitializer(&InitializeFileManager);
-        initializerRegistered = true;
-    }
-    return true;
-}
-
-bool RegisterTerminator()
-{
-    if (!terminatorRegistered) {
-        Engine::AddTerminator(&TerminateFileManager);
-        terminatorRegistered = true;
-    }
-    return true;
+    return RegisterOnce(lifecycleRegistered, &InitializeFileManager, &TerminateFileManager);
 }
 
 VirtualDirectory* GetRoot()

@@ -25,13 +25,11 @@ int MountArchive(VirtualFile* archive, const String& password = String());
 // The same for a "MEDIADATA" resource of the program, mounted under the given name.
 int MountResourceArchive(int32_t id, const String& name, const String& password = String());
 
-// One-time registration of the initialiser and of the terminator with the engine.
-bool RegisterInitializer();
-bool RegisterTerminator();
+// One-time registration of the initialiser and the terminator with the engine.
+bool RegisterLifecycle();
 
 } // namespace FileManager
 
-[[maybe_unused]] static const bool fileManagerInitializerRegistration = FileManager::RegisterInitializer();
-[[maybe_unused]] static const bool fileManagerTerminatorRegistration = FileManager::RegisterTerminator();
+[[maybe_unused]] static const bool fileManagerRegistration = FileManager::RegisterLifecycle();
 
 } // namespace Vorn

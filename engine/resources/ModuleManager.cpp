@@ -3,94 +3,59 @@
 #include <new>
 
 #include "engine/core/Engine.h"
-#include "engine/core/HashTable.h"
 #include "engine/core/Log.h"
+#include "engine/core/Manager.h"
 #include "engine/core/Pointer.h"
 
 namespace Vorn {
 
 namespace {
 
-using ModuleTable = HashTable<String, Pointer<Module>>;
+NamedTable<Module>* modules = nullptr;
+bool lifecycleRegistered = false;
 
-ModuleTable* modules = nullptr;
-bool initializerRegistered = false;
-bool terminatorRegistered = false;
+constexpr ManagerMessages lifecycleMessages = {
+    "Инициализация менеджера модулей.",
+    "Недостаточно памяти для инициализации менеджера модулей.",
+    "Менеджер модулей инициализирован.",
+    "Завершение работы менеджера модулей.",
+    "Менеджер модулей завершил работу.",
+};
+
+constexpr RegistrationMessages registrationMessages = {
+    "Указатель на модуль равен 0 при регистрации.",
+    "Модуль с именем [%s] уже зарегестрирован.",
+    "Невозможно вставить модуль [%s] в таблицу зарегестрированных модулей.",
+};
 
 int InitializeModuleManager()
 {
-    LogInfo("Инициализация менеджера модулей.");
-    if (!modules) {
-        modules = new (std::nothrow) ModuleTable(32);
-        if (!modules) {
-            LogError("Недостаточно памяти для инициализации менеджера модулей.");
-            return 1;
-        }
-    }
-    LogInfo("Менеджер модулей инициализирован.");
-    return 0;
+    return StartManager(modules, lifecycleMessages, [] { return new (std::nothrow) NamedTable<Module>(32); });
 }
 
+// Modules shut down while the table goes; by then lookups already find nothing.
 int TerminateModuleManager()
 {
-    LogInfo("Завершение работы менеджера модулей.");
-    // Modules shut down while they go; by then lookups already find nothing.
-    ModuleTable* table = modules;
-    modules = nullptr;
-    if (table) {
-        table->Clear();
-        delete table;
-    }
-    LogInfo("Менеджер модулей завершил работу.");
-    return 0;
+    return StopManager(modules, lifecycleMessages);
 }
 
 } // namespace
 
 namespace ModuleManager {
 
-bool RegisterInitializer()
+bool RegisterLifecycle()
 {
-    if (!initializerRegistered) {
-        Engine::AddInitializer(&InitializeModuleManager);
-        initializerRegistered = true;
-    }
-    return true;
-}
-
-bool RegisterTerminator()
-{
-    if (!terminatorRegistered) {
-        Engine::AddTerminator(&TerminateModuleManager);
-        terminatorRegistered = true;
-    }
-    return true;
+    return RegisterOnce(lifecycleRegistered, &InitializeModuleManager, &TerminateModuleManager);
 }
 
 int RegisterModule(Module* module)
 {
-    if (!module) {
-        LogWarning("Указатель на модуль равен 0 при регистрации.");
-        return 3;
-    }
-    const String& name = module->GetName();
-    if (modules && modules->Find(name)) {
-        LogWarning("Модуль с именем [%s] уже зарегестрирован.", name.GetBuffer());
-        return 1;
-    }
-    if (!modules || modules->Insert(name, Pointer<Module>(module)) != 0) {
-        LogWarning("Невозможно вставить модуль [%s] в таблицу зарегестрированных модулей.", name.GetBuffer());
-        return 1;
-    }
-    return 0;
+    return RegisterByName(modules, module, registrationMessages);
 }
 
 Module* FindModule(const String& name)
 {
-    if (!modules)
-        return nullptr;
-    Pointer<Module>* found = modules->Find(name);
-    return found ? found->Get() : nullptr;
+    return FindByName(modules, name);
 }
 
 int LoadModule(const String& name, Module** module)

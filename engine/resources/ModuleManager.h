@@ -20,13 +20,11 @@ int LoadModule(const String& name, Module** module = nullptr);
 // The registered module or null; nothing is loaded.
 Module* FindModule(const String& name);
 
-// One-time registration of the initialiser and of the terminator with the engine.
-bool RegisterInitializer();
-bool RegisterTerminator();
+// One-time registration of the initialiser and the terminator with the engine.
+bool RegisterLifecycle();
 
 } // namespace ModuleManager
 
-[[maybe_unused]] static const bool moduleManagerInitializerRegistration = ModuleManager::RegisterInitializer();
-[[maybe_unused]] static const bool moduleManagerTerminatorRegistration = ModuleManager::RegisterTerminator();
+[[maybe_unused]] static const bool moduleManagerRegistration = ModuleManager::RegisterLifecycle();
 
 } // namespace Vorn
