@@ -8,7 +8,7 @@
 #include "engine/resources/CodecManager.h"
 #include "engine/resources/FileManager.h"
 #include "engine/resources/Image.h"
-#include "engine/resources/RarWriter.h"
+#include "engine/resources/rarwriter/RarWriter.h"
 #include "engine/resources/VirtualDirectory.h"
 #include "engine/resources/VirtualFile.h"
 #include "tests/support/ByteStream.h"

@@ -7,7 +7,7 @@
 #include "engine/resources/Crc32.h"
 #include "engine/resources/Rar20Crypt.h"
 #include "engine/resources/Rar20Decoder.h"
-#include "engine/resources/Rar20Encoder.h"
+#include "engine/resources/rarwriter/Rar20Encoder.h"
 #include "tests/native/RarTestData.h"
 #include "tests/support/Sha256.h"
 

@@ -9,7 +9,7 @@
 #include "engine/resources/Codec.h"
 #include "engine/resources/CodecManager.h"
 #include "engine/resources/FileManager.h"
-#include "engine/resources/RarWriter.h"
+#include "engine/resources/rarwriter/RarWriter.h"
 #include "engine/resources/VirtualDirectory.h"
 #include "engine/resources/VirtualFile.h"
 #include "tests/native/RarTestData.h"

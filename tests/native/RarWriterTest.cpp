@@ -8,7 +8,7 @@
 
 #include "engine/resources/Crc32.h"
 #include "engine/resources/RarArchive.h"
-#include "engine/resources/RarWriter.h"
+#include "engine/resources/rarwriter/RarWriter.h"
 #include "tests/native/RarTestData.h"
 
 using namespace Vorn;

@@ -18,7 +18,7 @@
 #include "engine/resources/FileManager.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/RarArchive.h"
-#include "engine/resources/RarWriter.h"
+#include "engine/resources/rarwriter/RarWriter.h"
 #include "engine/resources/VirtualDirectory.h"
 #include "engine/resources/VirtualFile.h"
 #include "tests/support/FileBytes.h"

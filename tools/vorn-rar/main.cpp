@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "engine/resources/RarArchive.h"
-#include "engine/resources/RarWriter.h"
+#include "engine/resources/rarwriter/RarWriter.h"
 
 using namespace Vorn;
 

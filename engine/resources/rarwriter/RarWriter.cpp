@@ -1,10 +1,10 @@
-#include "engine/resources/RarWriter.h"
+#include "engine/resources/rarwriter/RarWriter.h"
 
 #include <cstring>
 #include <new>
 
 #include "engine/resources/Crc32.h"
-#include "engine/resources/Rar20Encoder.h"
+#include "engine/resources/rarwriter/Rar20Encoder.h"
 #include "engine/resources/RarArchive.h"
 
 namespace Vorn {

@@ -1,4 +1,4 @@
-#include "engine/resources/Rar20Encoder.h"
+#include "engine/resources/rarwriter/Rar20Encoder.h"
 
 #include <cmath>
 #include <cstring>
