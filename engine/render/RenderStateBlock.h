@@ -39,40 +39,106 @@ enum CompareFunction : int32_t {
     CompareFunctionCount = 8,
 };
 
-struct TextureStage {
-    // Texture sources of the custom combine mode.
-    enum Source : int32_t { SourceTexture = 0, SourceDiffuse = 1, SourceFactor = 2, SourceCurrent = 3 };
-    // Combine modes.
-    enum Mode : int32_t { ModeReplace = 0, ModeDecal = 1, ModeModulate = 2, ModeFactorBlend = 3, ModeAdd = 4, ModeCustom = 5 };
+// Increment and decrement wrap around.
+enum StencilOperation : int32_t {
+    StencilKeep = 0,
+    StencilZero = 1,
+    StencilReplace = 2,
+    StencilInvert = 3,
+    StencilIncrement = 4,
+    StencilDecrement = 5,
+    StencilOperationCount = 6,
+};
 
-    int32_t magFilter = 1;      // 0 nearest, 1 linear, 2 anisotropic
-    int32_t minFilter = 5;      // 0 nearest, 1 linear, 2-5 nearest/linear with nearest/linear mip
-    int32_t addressU = 1;       // 0 clamp, 1 wrap, 2 border colour
-    int32_t addressV = 1;
-    int32_t addressW = 1;
+// The winding of the faces that culling removes.
+enum CullOrder : int32_t {
+    CullClockwise = 0,
+    CullCounterClockwise = 1,
+    CullOrderCount = 2,
+};
+
+enum FogMode : int32_t {
+    FogLinear = 0,             // between start and end
+    FogExponential = 1,        // by density
+    FogSquaredExponential = 2, // by density
+    FogModeCount = 3,
+};
+
+enum ShadeMode : int32_t {
+    ShadeFlat = 0,
+    ShadeGouraud = 1,
+    ShadeModeCount = 2,
+};
+
+struct TextureStage {
+    enum MagFilter : int32_t { MagNearest = 0, MagLinear = 1, MagAnisotropic = 2, MagFilterCount = 3 };
+    // Filtering within a level, then between mip levels.
+    enum MinFilter : int32_t {
+        MinNearest = 0,
+        MinLinear = 1,
+        MinNearestMipNearest = 2,
+        MinNearestMipLinear = 3,
+        MinLinearMipNearest = 4,
+        MinLinearMipLinear = 5,
+        MinFilterCount = 6,
+    };
+    enum AddressMode : int32_t { AddressClamp = 0, AddressWrap = 1, AddressBorder = 2, AddressModeCount = 3 };
+    // Combine modes; the ones before ModeCustom are fixed combinations.
+    enum Mode : int32_t { ModeReplace = 0, ModeDecal = 1, ModeModulate = 2, ModeFactorBlend = 3, ModeAdd = 4, ModeCustom = 5 };
+    // Operations of the custom combine mode.
+    enum Operation : int32_t {
+        OperationSelectArg1 = 0,
+        OperationModulate = 1,
+        OperationAdd = 2,
+        OperationSubtract = 3,
+        OperationAddSigned = 4,
+        OperationInterpolate = 5, // argument 0 is the weight
+        OperationCount = 6,
+    };
+    // Argument sources of the custom combine mode.
+    enum Source : int32_t { SourceTexture = 0, SourceDiffuse = 1, SourceFactor = 2, SourceCurrent = 3, SourceCount = 4 };
+    enum Modifier : int32_t {
+        ModifierNone = 0,
+        ModifierComplement = 1,
+        ModifierAlphaReplicate = 2,
+        ModifierComplementAlphaReplicate = 3,
+        ModifierCount = 4,
+    };
+    // Where a stage's texture coordinates come from; the camera-space ones are generated.
+    enum CoordinateGeneration : int32_t {
+        CoordinatesFromVertex = 0,
+        CoordinatesReflectionVector = 1,
+        CoordinatesCameraNormal = 2,
+        CoordinatesCameraPosition = 3,
+        CoordinatesSphereMap = 4,
+        CoordinatesProjected = 5,
+        CoordinateGenerationCount = 6,
+    };
+
+    int32_t magFilter = MagLinear;
+    int32_t minFilter = MinLinearMipLinear;
+    int32_t addressU = AddressWrap;
+    int32_t addressV = AddressWrap;
+    int32_t addressW = AddressWrap;
     Color borderColor{ 0.0f, 1.0f, 0.0f, 1.0f };
     int32_t mode = ModeModulate;
     Color factorColor{ 1.0f, 1.0f, 1.0f, 1.0f };
-    // Custom mode: 0 select argument 1, 1 modulate, 2 add, 3 subtract, 4 add signed,
-    // 5 interpolate (argument 0 is the weight).
-    int32_t colorOperation = 1;
-    int32_t alphaOperation = 1;
+    // Custom mode only.
+    int32_t colorOperation = OperationModulate;
+    int32_t alphaOperation = OperationModulate;
     int32_t colorArg1 = SourceTexture;
     int32_t colorArg2 = SourceCurrent;
     int32_t colorArg0 = SourceFactor;
     int32_t alphaArg1 = SourceTexture;
     int32_t alphaArg2 = SourceCurrent;
     int32_t alphaArg0 = SourceFactor;
-    // Modifiers: 0 none, 1 complement, 2 alpha replicated, 3 both.
-    int32_t colorArg1Modifier = 0;
-    int32_t colorArg2Modifier = 0;
-    int32_t colorArg0Modifier = 0;
-    int32_t alphaArg1Modifier = 2;
-    int32_t alphaArg2Modifier = 2;
-    int32_t alphaArg0Modifier = 2;
-    // 0 vertex coordinates, 1 camera-space reflection vector, 2 camera-space normal,
-    // 3 camera-space position, 4 sphere map, 5 projected coordinates.
-    int32_t texCoordGeneration = 0;
+    int32_t colorArg1Modifier = ModifierNone;
+    int32_t colorArg2Modifier = ModifierNone;
+    int32_t colorArg0Modifier = ModifierNone;
+    int32_t alphaArg1Modifier = ModifierAlphaReplicate;
+    int32_t alphaArg2Modifier = ModifierAlphaReplicate;
+    int32_t alphaArg0Modifier = ModifierAlphaReplicate;
+    int32_t texCoordGeneration = CoordinatesFromVertex;
 };
 
 class RenderStateBlock : public Object, public RendererResource {
@@ -91,20 +157,20 @@ public:
     int32_t alphaFunction = CompareAlways;
     int32_t alphaReference = 1; // 0 to 255
     bool cull = true;           // false draws both sides
-    int32_t cullOrder = 1;      // culled winding: 0 clockwise, 1 counter-clockwise
+    int32_t cullOrder = CullCounterClockwise; // the culled winding
     bool fog = false;
     float fogStart = 0.0f;
     float fogEnd = 1000.0f;
     float fogDensity = 1.0f;
     Color fogColor{ 0.5f, 0.5f, 0.5f, 1.0f };
-    int32_t fogMode = 0; // 0 linear, 1 exponential, 2 squared exponential
+    int32_t fogMode = FogLinear;
     bool fogTable = false; // per-pixel fog instead of per-vertex fog
     Color materialDiffuse{ 0.7f, 0.7f, 0.7f, 1.0f };
     Color materialAmbient{ 0.2f, 0.2f, 0.2f, 1.0f };
     Color materialSpecular{ 0.0f, 0.0f, 0.0f, 1.0f };
     Color materialEmissive{ 0.0f, 0.0f, 0.0f, 1.0f };
     float specularPower = 1.0f;
-    int32_t shadeMode = 1; // 0 flat, 1 Gouraud
+    int32_t shadeMode = ShadeGouraud;
     bool wireframe = false;
     bool depthTest = true;
     bool depthWrite = true;
@@ -112,15 +178,14 @@ public:
     bool stencil = false;
     int32_t stencilFunction = CompareAlways;
     int32_t stencilReference = 0;
-    // Stencil operations: 0 keep, 1 zero, 2 replace, 3 invert, 4 increment, 5 decrement.
-    int32_t stencilFail = 0;
-    int32_t stencilDepthFail = 0;
-    int32_t stencilPass = 0;
+    int32_t stencilFail = StencilKeep;
+    int32_t stencilDepthFail = StencilKeep;
+    int32_t stencilPass = StencilKeep;
     bool twoSidedStencil = false;
     int32_t backStencilFunction = CompareAlways; // counter-clockwise faces
-    int32_t backStencilFail = 0;
-    int32_t backStencilDepthFail = 0;
-    int32_t backStencilPass = 0;
+    int32_t backStencilFail = StencilKeep;
+    int32_t backStencilDepthFail = StencilKeep;
+    int32_t backStencilPass = StencilKeep;
     TextureStage stages[StageCount];
     bool pointSprites = false;
 };

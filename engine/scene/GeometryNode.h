@@ -23,6 +23,7 @@ enum PrimitiveType : int32_t {
     PrimitiveLineStrip = 2,     // one connected polyline
     PrimitiveTriangles = 3,     // triangle list, three indices per triangle
     PrimitiveTriangleStrip = 4, // understood by the renderer, reported by no engine class
+    PrimitiveTypeCount = 5,
 };
 
 class GeometryNode : public Object {

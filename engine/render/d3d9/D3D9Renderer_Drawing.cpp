@@ -50,76 +50,68 @@ constexpr D3DCMPFUNC compareFunctions[] = {
 };
 static_assert(RowCount(compareFunctions) == CompareFunctionCount, "one row per CompareFunction");
 
-// Increment and decrement wrap around.
 constexpr D3DSTENCILOP stencilOperations[] = {
-    D3DSTENCILOP_KEEP,    // 0 keep
-    D3DSTENCILOP_ZERO,    // 1 zero
-    D3DSTENCILOP_REPLACE, // 2 replace
-    D3DSTENCILOP_INVERT,  // 3 invert
-    D3DSTENCILOP_INCR,    // 4 increment
-    D3DSTENCILOP_DECR,    // 5 decrement
+    D3DSTENCILOP_KEEP,    // StencilKeep
+    D3DSTENCILOP_ZERO,    // StencilZero
+    D3DSTENCILOP_REPLACE, // StencilReplace
+    D3DSTENCILOP_INVERT,  // StencilInvert
+    D3DSTENCILOP_INCR,    // StencilIncrement
+    D3DSTENCILOP_DECR,    // StencilDecrement
 };
-constexpr int32_t numStencilOperations = 6;
-static_assert(RowCount(stencilOperations) == numStencilOperations, "one row per stencil operation code");
+static_assert(RowCount(stencilOperations) == StencilOperationCount, "one row per StencilOperation");
 
 constexpr D3DCULL cullOrders[] = {
-    D3DCULL_CW,  // 0 clockwise faces are culled
-    D3DCULL_CCW, // 1 counter-clockwise faces are culled
+    D3DCULL_CW,  // CullClockwise
+    D3DCULL_CCW, // CullCounterClockwise
 };
 // The same winding seen in a mirror.
 constexpr D3DCULL mirroredCullOrders[] = {
-    D3DCULL_CCW, // 0
-    D3DCULL_CW,  // 1
+    D3DCULL_CCW, // CullClockwise
+    D3DCULL_CW,  // CullCounterClockwise
 };
-constexpr int32_t numCullOrders = 2;
-static_assert(RowCount(cullOrders) == numCullOrders && RowCount(mirroredCullOrders) == numCullOrders,
-              "one row per cull order");
+static_assert(RowCount(cullOrders) == CullOrderCount && RowCount(mirroredCullOrders) == CullOrderCount,
+              "one row per CullOrder");
 
 constexpr D3DFOGMODE fogModes[] = {
-    D3DFOG_LINEAR, // 0 linear, start and end
-    D3DFOG_EXP,    // 1 exponential, density
-    D3DFOG_EXP2,   // 2 squared exponential, density
+    D3DFOG_LINEAR, // FogLinear
+    D3DFOG_EXP,    // FogExponential
+    D3DFOG_EXP2,   // FogSquaredExponential
 };
-constexpr int32_t numFogModes = 3;
-static_assert(RowCount(fogModes) == numFogModes, "one row per fog mode");
+static_assert(RowCount(fogModes) == FogModeCount, "one row per FogMode");
 
 constexpr D3DSHADEMODE shadeModes[] = {
-    D3DSHADE_FLAT,    // 0 flat
-    D3DSHADE_GOURAUD, // 1 Gouraud
+    D3DSHADE_FLAT,    // ShadeFlat
+    D3DSHADE_GOURAUD, // ShadeGouraud
 };
-constexpr int32_t numShadeModes = 2;
-static_assert(RowCount(shadeModes) == numShadeModes, "one row per shade mode");
+static_assert(RowCount(shadeModes) == ShadeModeCount, "one row per ShadeMode");
 
 constexpr D3DTEXTUREFILTERTYPE magFilters[] = {
-    D3DTEXF_POINT,       // 0 nearest
-    D3DTEXF_LINEAR,      // 1 linear
-    D3DTEXF_ANISOTROPIC, // 2 anisotropic
+    D3DTEXF_POINT,       // MagNearest
+    D3DTEXF_LINEAR,      // MagLinear
+    D3DTEXF_ANISOTROPIC, // MagAnisotropic
 };
-constexpr int32_t numMagFilters = 3;
-static_assert(RowCount(magFilters) == numMagFilters, "one row per magnification filter");
+static_assert(RowCount(magFilters) == TextureStage::MagFilterCount, "one row per MagFilter");
 
 struct MinificationFilter {
     D3DTEXTUREFILTERTYPE min;
     D3DTEXTUREFILTERTYPE mip;
 };
 constexpr MinificationFilter minFilters[] = {
-    { D3DTEXF_POINT, D3DTEXF_NONE },    // 0 nearest
-    { D3DTEXF_LINEAR, D3DTEXF_NONE },   // 1 linear
-    { D3DTEXF_POINT, D3DTEXF_POINT },   // 2 nearest, nearest mip
-    { D3DTEXF_POINT, D3DTEXF_LINEAR },  // 3 nearest, linear mip
-    { D3DTEXF_LINEAR, D3DTEXF_POINT },  // 4 linear, nearest mip
-    { D3DTEXF_LINEAR, D3DTEXF_LINEAR }, // 5 linear, linear mip
+    { D3DTEXF_POINT, D3DTEXF_NONE },    // MinNearest
+    { D3DTEXF_LINEAR, D3DTEXF_NONE },   // MinLinear
+    { D3DTEXF_POINT, D3DTEXF_POINT },   // MinNearestMipNearest
+    { D3DTEXF_POINT, D3DTEXF_LINEAR },  // MinNearestMipLinear
+    { D3DTEXF_LINEAR, D3DTEXF_POINT },  // MinLinearMipNearest
+    { D3DTEXF_LINEAR, D3DTEXF_LINEAR }, // MinLinearMipLinear
 };
-constexpr int32_t numMinFilters = 6;
-static_assert(RowCount(minFilters) == numMinFilters, "one row per minification filter");
+static_assert(RowCount(minFilters) == TextureStage::MinFilterCount, "one row per MinFilter");
 
 constexpr D3DTEXTUREADDRESS addressModes[] = {
-    D3DTADDRESS_CLAMP,  // 0 clamp
-    D3DTADDRESS_WRAP,   // 1 wrap
-    D3DTADDRESS_BORDER, // 2 border colour
+    D3DTADDRESS_CLAMP,  // AddressClamp
+    D3DTADDRESS_WRAP,   // AddressWrap
+    D3DTADDRESS_BORDER, // AddressBorder
 };
-constexpr int32_t numAddressModes = 3;
-static_assert(RowCount(addressModes) == numAddressModes, "one row per address mode");
+static_assert(RowCount(addressModes) == TextureStage::AddressModeCount, "one row per AddressMode");
 
 struct CoordinateGeneration {
     DWORD indexFlag;         // added to the stage's coordinate index
@@ -127,15 +119,15 @@ struct CoordinateGeneration {
     bool normalizeNormals;
 };
 constexpr CoordinateGeneration coordinateGenerations[] = {
-    { 0, 0, false },                                                      // 0 vertex coordinates
-    { D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR, D3DTTFF_COUNT3, true },     // 1 reflection vector
-    { D3DTSS_TCI_CAMERASPACENORMAL, D3DTTFF_COUNT3, true },               // 2 camera-space normal
-    { D3DTSS_TCI_CAMERASPACEPOSITION, D3DTTFF_COUNT3, true },             // 3 camera-space position
-    { D3DTSS_TCI_SPHEREMAP, D3DTTFF_COUNT3, true },                       // 4 sphere map
-    { 0, D3DTTFF_PROJECTED, false },                                      // 5 projected coordinates
+    { 0, 0, false },                                                  // CoordinatesFromVertex
+    { D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR, D3DTTFF_COUNT3, true }, // CoordinatesReflectionVector
+    { D3DTSS_TCI_CAMERASPACENORMAL, D3DTTFF_COUNT3, true },           // CoordinatesCameraNormal
+    { D3DTSS_TCI_CAMERASPACEPOSITION, D3DTTFF_COUNT3, true },         // CoordinatesCameraPosition
+    { D3DTSS_TCI_SPHEREMAP, D3DTTFF_COUNT3, true },                   // CoordinatesSphereMap
+    { 0, D3DTTFF_PROJECTED, false },                                  // CoordinatesProjected
 };
-constexpr int32_t numCoordinateGenerations = 6;
-static_assert(RowCount(coordinateGenerations) == numCoordinateGenerations, "one row per coordinate generation");
+static_assert(RowCount(coordinateGenerations) == TextureStage::CoordinateGenerationCount,
+              "one row per CoordinateGeneration");
 
 // One colour or alpha combination: the operation and its arguments 1, 2 and 0 (only the
 // first `numArguments` are set).
@@ -172,15 +164,14 @@ struct CustomOperation {
     int32_t numArguments;
 };
 constexpr CustomOperation customOperations[] = {
-    { D3DTOP_SELECTARG1, 1 }, // 0 select argument 1
-    { D3DTOP_MODULATE, 2 },   // 1 modulate
-    { D3DTOP_ADD, 2 },        // 2 add
-    { D3DTOP_SUBTRACT, 2 },   // 3 subtract
-    { D3DTOP_ADDSIGNED, 2 },  // 4 add signed
-    { D3DTOP_LERP, 3 },       // 5 interpolate, argument 0 weighs
+    { D3DTOP_SELECTARG1, 1 }, // OperationSelectArg1
+    { D3DTOP_MODULATE, 2 },   // OperationModulate
+    { D3DTOP_ADD, 2 },        // OperationAdd
+    { D3DTOP_SUBTRACT, 2 },   // OperationSubtract
+    { D3DTOP_ADDSIGNED, 2 },  // OperationAddSigned
+    { D3DTOP_LERP, 3 },       // OperationInterpolate
 };
-constexpr int32_t numCustomOperations = 6;
-static_assert(RowCount(customOperations) == numCustomOperations, "one row per custom operation");
+static_assert(RowCount(customOperations) == TextureStage::OperationCount, "one row per Operation");
 
 constexpr DWORD argumentSources[] = {
     D3DTA_TEXTURE, // SourceTexture
@@ -188,16 +179,15 @@ constexpr DWORD argumentSources[] = {
     D3DTA_TFACTOR, // SourceFactor
     D3DTA_CURRENT, // SourceCurrent
 };
-static_assert(RowCount(argumentSources) == TextureStage::SourceCurrent + 1, "one row per argument source");
+static_assert(RowCount(argumentSources) == TextureStage::SourceCount, "one row per Source");
 
 constexpr DWORD argumentModifiers[] = {
-    0,                                      // 0 none
-    D3DTA_COMPLEMENT,                       // 1 complement
-    D3DTA_ALPHAREPLICATE,                   // 2 alpha replicated
-    D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE, // 3 both
+    0,                                       // ModifierNone
+    D3DTA_COMPLEMENT,                        // ModifierComplement
+    D3DTA_ALPHAREPLICATE,                    // ModifierAlphaReplicate
+    D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE, // ModifierComplementAlphaReplicate
 };
-constexpr int32_t numArgumentModifiers = 4;
-static_assert(RowCount(argumentModifiers) == numArgumentModifiers, "one row per argument modifier");
+static_assert(RowCount(argumentModifiers) == TextureStage::ModifierCount, "one row per Modifier");
 
 struct Primitive {
     D3DPRIMITIVETYPE type;
@@ -211,7 +201,7 @@ constexpr Primitive primitives[] = {
     { D3DPT_TRIANGLELIST, 3, 0 },  // PrimitiveTriangles
     { D3DPT_TRIANGLESTRIP, 1, 2 }, // PrimitiveTriangleStrip
 };
-static_assert(RowCount(primitives) == PrimitiveTriangleStrip + 1, "one row per primitive type");
+static_assert(RowCount(primitives) == PrimitiveTypeCount, "one row per PrimitiveType");
 
 const Primitive* FindPrimitive(const GeometryNode* node)
 {
@@ -266,13 +256,13 @@ void SetCombination(IDirect3DDevice9* device, DWORD stage, bool alpha, const Com
 
 DWORD CustomArgument(int32_t source, int32_t modifier)
 {
-    return Lookup(argumentSources, source, TextureStage::SourceTexture) | Lookup(argumentModifiers, modifier, 0);
+    return Lookup(argumentSources, source, TextureStage::SourceTexture) | Lookup(argumentModifiers, modifier, TextureStage::ModifierNone);
 }
 
 Combination CustomCombination(int32_t operation, int32_t arg1, int32_t arg1Modifier, int32_t arg2,
                               int32_t arg2Modifier, int32_t arg0, int32_t arg0Modifier)
 {
-    const CustomOperation row = Lookup(customOperations, operation, 1);
+    const CustomOperation row = Lookup(customOperations, operation, TextureStage::OperationModulate);
     return Combination{ row.operation,
                         { CustomArgument(arg1, arg1Modifier), CustomArgument(arg2, arg2Modifier),
                           CustomArgument(arg0, arg0Modifier) },
@@ -303,7 +293,7 @@ void SetFog(IDirect3DDevice9* device, const RenderStateBlock& block)
     if (!block.fog)
         return;
     device->SetRenderState(D3DRS_FOGCOLOR, block.fogColor.ToArgb());
-    const D3DFOGMODE mode = Lookup(fogModes, block.fogMode, 0);
+    const D3DFOGMODE mode = Lookup(fogModes, block.fogMode, FogLinear);
     if (mode == D3DFOG_LINEAR) {
         device->SetRenderState(D3DRS_FOGSTART, FloatBits(block.fogStart));
         device->SetRenderState(D3DRS_FOGEND, FloatBits(block.fogEnd));
@@ -331,16 +321,16 @@ void SetStencil(IDirect3DDevice9* device, const RenderStateBlock& block)
     if (block.stencil) {
         device->SetRenderState(D3DRS_STENCILFUNC, Lookup(compareFunctions, block.stencilFunction, CompareAlways));
         device->SetRenderState(D3DRS_STENCILREF, static_cast<DWORD>(block.stencilReference));
-        device->SetRenderState(D3DRS_STENCILFAIL, Lookup(stencilOperations, block.stencilFail, 0));
-        device->SetRenderState(D3DRS_STENCILZFAIL, Lookup(stencilOperations, block.stencilDepthFail, 0));
-        device->SetRenderState(D3DRS_STENCILPASS, Lookup(stencilOperations, block.stencilPass, 0));
+        device->SetRenderState(D3DRS_STENCILFAIL, Lookup(stencilOperations, block.stencilFail, StencilKeep));
+        device->SetRenderState(D3DRS_STENCILZFAIL, Lookup(stencilOperations, block.stencilDepthFail, StencilKeep));
+        device->SetRenderState(D3DRS_STENCILPASS, Lookup(stencilOperations, block.stencilPass, StencilKeep));
     }
     device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, block.twoSidedStencil ? TRUE : FALSE);
     if (block.twoSidedStencil) {
         device->SetRenderState(D3DRS_CCW_STENCILFUNC, Lookup(compareFunctions, block.backStencilFunction, CompareAlways));
-        device->SetRenderState(D3DRS_CCW_STENCILFAIL, Lookup(stencilOperations, block.backStencilFail, 0));
-        device->SetRenderState(D3DRS_CCW_STENCILZFAIL, Lookup(stencilOperations, block.backStencilDepthFail, 0));
-        device->SetRenderState(D3DRS_CCW_STENCILPASS, Lookup(stencilOperations, block.backStencilPass, 0));
+        device->SetRenderState(D3DRS_CCW_STENCILFAIL, Lookup(stencilOperations, block.backStencilFail, StencilKeep));
+        device->SetRenderState(D3DRS_CCW_STENCILZFAIL, Lookup(stencilOperations, block.backStencilDepthFail, StencilKeep));
+        device->SetRenderState(D3DRS_CCW_STENCILPASS, Lookup(stencilOperations, block.backStencilPass, StencilKeep));
     }
 }
 
@@ -425,10 +415,10 @@ void D3D9Renderer::RecordRenderStates(const RenderStateBlock& block)
 {
     SetBlending(device, block);
     SetAlphaTest(device, block);
-    device->SetRenderState(D3DRS_CULLMODE, block.cull ? Lookup(cullOrders, block.cullOrder, 1) : D3DCULL_NONE);
+    device->SetRenderState(D3DRS_CULLMODE, block.cull ? Lookup(cullOrders, block.cullOrder, CullCounterClockwise) : D3DCULL_NONE);
     SetFog(device, block);
     SetMaterial(device, block);
-    device->SetRenderState(D3DRS_SHADEMODE, Lookup(shadeModes, block.shadeMode, 1));
+    device->SetRenderState(D3DRS_SHADEMODE, Lookup(shadeModes, block.shadeMode, ShadeGouraud));
     SetStencil(device, block);
     device->SetRenderState(D3DRS_FILLMODE, block.wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
     SetDepth(device, block);
@@ -455,15 +445,15 @@ void D3D9Renderer::RecordTextureStage(DWORD stage, const TextureStage& settings)
     }
     // One factor colour serves every stage, so the last stage's value stays in force.
     device->SetRenderState(D3DRS_TEXTUREFACTOR, settings.factorColor.ToArgb());
-    device->SetSamplerState(stage, D3DSAMP_MAGFILTER, Lookup(magFilters, settings.magFilter, 1));
-    const MinificationFilter minFilter = Lookup(minFilters, settings.minFilter, 5);
+    device->SetSamplerState(stage, D3DSAMP_MAGFILTER, Lookup(magFilters, settings.magFilter, TextureStage::MagLinear));
+    const MinificationFilter minFilter = Lookup(minFilters, settings.minFilter, TextureStage::MinLinearMipLinear);
     device->SetSamplerState(stage, D3DSAMP_MINFILTER, minFilter.min);
     device->SetSamplerState(stage, D3DSAMP_MIPFILTER, minFilter.mip);
-    device->SetSamplerState(stage, D3DSAMP_ADDRESSU, Lookup(addressModes, settings.addressU, 1));
-    device->SetSamplerState(stage, D3DSAMP_ADDRESSV, Lookup(addressModes, settings.addressV, 1));
-    device->SetSamplerState(stage, D3DSAMP_ADDRESSW, Lookup(addressModes, settings.addressW, 1));
+    device->SetSamplerState(stage, D3DSAMP_ADDRESSU, Lookup(addressModes, settings.addressU, TextureStage::AddressWrap));
+    device->SetSamplerState(stage, D3DSAMP_ADDRESSV, Lookup(addressModes, settings.addressV, TextureStage::AddressWrap));
+    device->SetSamplerState(stage, D3DSAMP_ADDRESSW, Lookup(addressModes, settings.addressW, TextureStage::AddressWrap));
     device->SetSamplerState(stage, D3DSAMP_BORDERCOLOR, settings.borderColor.ToArgb());
-    const CoordinateGeneration& generation = Lookup(coordinateGenerations, settings.texCoordGeneration, 0);
+    const CoordinateGeneration& generation = Lookup(coordinateGenerations, settings.texCoordGeneration, TextureStage::CoordinatesFromVertex);
     device->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, stage | generation.indexFlag);
     if (generation.transformFlags)
         device->SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, generation.transformFlags);
@@ -595,7 +585,7 @@ bool D3D9Renderer::BeginDraw()
         FinishLayout();
     if (mirroredView && activePass && activePass->GetRenderStateBlock()) {
         const RenderStateBlock& block = *activePass->GetRenderStateBlock();
-        device->SetRenderState(D3DRS_CULLMODE, block.cull ? Lookup(mirroredCullOrders, block.cullOrder, 1) : D3DCULL_NONE);
+        device->SetRenderState(D3DRS_CULLMODE, block.cull ? Lookup(mirroredCullOrders, block.cullOrder, CullCounterClockwise) : D3DCULL_NONE);
     }
     return true;
 }
