@@ -21,7 +21,7 @@ void CheckExtraction(const uint8_t* data, size_t size, const Vorn::RarEntry& ent
 {
     uint8_t* buffer = nullptr;
     uint32_t unpacked = 0;
-    if (Vorn::ExtractEntry(data, size, entry.name, password, &buffer, &unpacked)) {
+    if (Vorn::ExtractEntry(data, size, entry.name, password, &buffer, &unpacked) == Vorn::StatusOk) {
         // Touch every byte so the sanitizers see any bad buffer.
         volatile uint32_t crc = Vorn::ComputeCrc32(buffer, unpacked);
         (void)crc;

@@ -113,7 +113,7 @@ int AddEntry(VirtualDirectory& top, const RarEntry& entry, const uint8_t* archiv
     }
     uint8_t* bytes = nullptr;
     uint32_t byteCount = 0;
-    if (ExtractEntry(archive, archiveSize, entryName, password.GetBuffer(), &bytes, &byteCount) == 1)
+    if (ExtractEntry(archive, archiveSize, entryName, password.GetBuffer(), &bytes, &byteCount) == StatusOk)
         file->SetSourceData(bytes, byteCount);
     else
         delete[] bytes;

@@ -344,10 +344,10 @@ int ExtractEntry(const uint8_t* data, size_t size, const char* name, const char*
     if (outSize)
         *outSize = 0;
     if (!name || !outBuffer || !outSize)
-        return 0;
+        return StatusMissing;
     BlockWalker walker(data, size);
     if (!walker.Open())
-        return 0;
+        return StatusFailed;
 
     FileBlock block;
     int index = 0;
@@ -359,21 +359,23 @@ int ExtractEntry(const uint8_t* data, size_t size, const char* name, const char*
         }
         ++index;
     }
-    if (!found || block.version < MinVersion || block.version > MaxVersion)
-        return 0;
+    if (!found)
+        return StatusMissing;
+    if (block.version < MinVersion || block.version > MaxVersion)
+        return StatusFailed;
 
     uint8_t* result = block.IsCompressed() && block.unpackedSize > 0
                           ? Decompress(data, size, walker.IsSolid(), block, index, password)
                           : CopyStored(block, password);
     if (!result)
-        return 0;
+        return StatusFailed;
     if (ComputeCrc32(result, block.unpackedSize) != block.crc) {
         delete[] result;
-        return 0;
+        return StatusFailed;
     }
     *outBuffer = result;
     *outSize = block.unpackedSize;
-    return 1;
+    return StatusOk;
 }
 
 void FreeListing(RarEntry* list)

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/Status.h"
+
 namespace Vorn {
 
 // One file header, in archive order. The name is the header's bytes as stored (single-byte
@@ -44,9 +46,10 @@ constexpr int MaxNameSize = 259;
 int ListArchive(const uint8_t* data, size_t size, RarEntry** outList);
 
 // Extracts the first entry whose name matches ignoring ASCII case, with '\', '/' and '_'
-// counted as one character. Returns 1 with a new[] buffer (the caller delete[]s it) and its
-// size, or 0 with null and 0 when the entry is missing, unsupported, damaged, encrypted
-// without a password, or fails its CRC-32.
+// counted as one character. StatusOk with a new[] buffer (the caller delete[]s it) and its
+// size; otherwise null and 0, with StatusMissing for a null argument or a missing entry and
+// StatusFailed when the data is not an archive or the entry is unsupported, damaged,
+// encrypted without a password, or fails its CRC-32.
 int ExtractEntry(const uint8_t* data, size_t size, const char* name, const char* password, uint8_t** outBuffer,
                  uint32_t* outSize);
 

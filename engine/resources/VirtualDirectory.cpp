@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/resources/VirtualFile.h"
 
 namespace Vorn {
@@ -143,7 +144,7 @@ int VirtualDirectory::AttachDirectory(VirtualDirectory* directory)
     if (at < 0) {
         LogWarning("Недостаточно памяти для присоединения директории [%s] к директории [%s].",
                    directory->name.GetBuffer(), name.GetBuffer());
-        return 3;
+        return StatusNoMemory;
     }
     directory->parent = this;
     if (at == directories.GetCount() - 1)
@@ -186,7 +187,7 @@ int VirtualDirectory::AttachFile(VirtualFile* file)
     if (at < 0) {
         LogWarning("Недостаточно памяти для присоединения файла [%s] к директории [%s].", file->GetName().GetBuffer(),
                    name.GetBuffer());
-        return 3;
+        return StatusNoMemory;
     }
     file->parent = this;
     if (at == files.GetCount() - 1)

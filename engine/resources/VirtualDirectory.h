@@ -24,8 +24,9 @@ public:
     VirtualDirectory& operator=(const VirtualDirectory&) = delete;
 
     // Membership. Attaching takes ownership and moves an entry out of any other
-    // directory; names are not compared, so two entries may share one. Status 0, or 3
-    // for every refusal (null, already here, a directory into its own subtree, memory).
+    // directory; names are not compared, so two entries may share one. StatusOk;
+    // StatusMissing for a refusal (null, already here, a directory into its own subtree);
+    // StatusNoMemory when the list cannot grow.
     int AttachDirectory(VirtualDirectory* directory);
     int DetachDirectory(VirtualDirectory* directory);
     int AttachFile(VirtualFile* file);

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Status.h"
 #include "engine/resources/VirtualDirectory.h"
 #include "engine/resources/VirtualFile.h"
+#include "tests/native/NextAllocationFails.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDirectory.h"
 
@@ -120,6 +122,32 @@ TEST(FileSystemMembership, RefusalsGiveStatusThreeAndTheirWarning)
     EXPECT_EQ(log.Lines(), expected);
     EXPECT_EQ(top.GetDirectoryCount(), 1);
     EXPECT_EQ(top.GetFileCount(), 1);
+}
+
+TEST(FileSystemMembership, ListsThatCannotGrowGiveNoMemoryAndLeaveTheEntryOut)
+{
+    // Each list starts with room for one entry, so the second attach must grow it.
+    VirtualDirectory top(String("top"));
+    new VirtualDirectory(String("first"), &top);
+    ASSERT_EQ(top.AttachFile(new VirtualFile(String("first.bin"))), StatusOk);
+    VirtualDirectory* directory = new VirtualDirectory(String("second"));
+    VirtualFile* file = new VirtualFile(String("second.bin"));
+
+    LogCapture log;
+    FailNextAllocation();
+    EXPECT_EQ(top.AttachDirectory(directory), StatusNoMemory);
+    FailNextAllocation();
+    EXPECT_EQ(top.AttachFile(file), StatusNoMemory);
+    const std::vector<std::string> expected = {
+        "WARNING. Недостаточно памяти для присоединения директории [second] к директории [top].",
+        "WARNING. Недостаточно памяти для присоединения файла [second.bin] к директории [top].",
+    };
+    EXPECT_EQ(log.Lines(), expected);
+    EXPECT_EQ(top.GetDirectoryCount(), 1);
+    EXPECT_EQ(directory->GetParent(), nullptr);
+    EXPECT_EQ(file->GetParent(), nullptr);
+    delete directory;
+    delete file;
 }
 
 TEST(FileSystemMembership, SameNamedDirectoriesBothAttachAndTheFirstIsFound)

@@ -101,7 +101,7 @@ std::string ExtractDigest(const std::vector<uint8_t>& archive, const char* name,
 {
     uint8_t* buffer = nullptr;
     uint32_t size = 0;
-    if (!ExtractEntry(archive.data(), archive.size(), name, password, &buffer, &size)) {
+    if (ExtractEntry(archive.data(), archive.size(), name, password, &buffer, &size) != StatusOk) {
         EXPECT_EQ(buffer, nullptr);
         EXPECT_EQ(size, 0u);
         return "";
@@ -307,7 +307,7 @@ TEST(RarArchive, DataWithoutMarkerHasNoEntries)
         EXPECT_EQ(list, nullptr);
         uint8_t* buffer = reinterpret_cast<uint8_t*>(1);
         uint32_t size = 7;
-        EXPECT_EQ(ExtractEntry(c.bytes.data(), c.bytes.size(), "a", nullptr, &buffer, &size), 0);
+        EXPECT_EQ(ExtractEntry(c.bytes.data(), c.bytes.size(), "a", nullptr, &buffer, &size), StatusFailed);
         EXPECT_EQ(buffer, nullptr);
         EXPECT_EQ(size, 0u);
     }
@@ -343,9 +343,9 @@ TEST(RarArchive, NamesMatchIgnoringCaseAndSeparators)
         SCOPED_TRACE(query.name);
         uint8_t* buffer = nullptr;
         uint32_t size = 0;
-        int found = ExtractEntry(archive, archiveSize, query.name, nullptr, &buffer, &size);
-        EXPECT_EQ(found, query.expected ? 1 : 0);
-        if (found) {
+        const int status = ExtractEntry(archive, archiveSize, query.name, nullptr, &buffer, &size);
+        EXPECT_EQ(status, query.expected ? StatusOk : StatusMissing);
+        if (status == StatusOk) {
             ASSERT_EQ(size, 1u);
             EXPECT_EQ(buffer[0], query.expected);
         }
@@ -353,8 +353,8 @@ TEST(RarArchive, NamesMatchIgnoringCaseAndSeparators)
     }
     uint8_t* buffer = nullptr;
     uint32_t size = 0;
-    EXPECT_EQ(ExtractEntry(archive, archiveSize, nullptr, nullptr, &buffer, &size), 0);
-    EXPECT_EQ(ExtractEntry(archive, archiveSize, "Textures", nullptr, nullptr, &size), 0);
+    EXPECT_EQ(ExtractEntry(archive, archiveSize, nullptr, nullptr, &buffer, &size), StatusMissing);
+    EXPECT_EQ(ExtractEntry(archive, archiveSize, "Textures", nullptr, nullptr, &size), StatusMissing);
     delete[] archive;
 }
 
@@ -406,7 +406,7 @@ TEST(RarArchive, LongAndUnicodeNamesAreCut)
     FreeListing(list);
     uint8_t* buffer = nullptr;
     uint32_t size = 1;
-    EXPECT_EQ(ExtractEntry(cyrillicArchive.data(), cyrillicArchive.size(), cyrillic.c_str(), nullptr, &buffer, &size), 1);
+    EXPECT_EQ(ExtractEntry(cyrillicArchive.data(), cyrillicArchive.size(), cyrillic.c_str(), nullptr, &buffer, &size), StatusOk);
     EXPECT_EQ(size, 0u);
     delete[] buffer;
 }

@@ -169,7 +169,7 @@ TEST(RarWriter, PackedCorpusReadsBack)
         if (!file.directory) {
             uint8_t* data = nullptr;
             uint32_t size = 0;
-            ASSERT_EQ(ExtractEntry(archive.data(), archive.size(), file.name.c_str(), nullptr, &data, &size), 1);
+            ASSERT_EQ(ExtractEntry(archive.data(), archive.size(), file.name.c_str(), nullptr, &data, &size), StatusOk);
             ASSERT_EQ(size, file.data.size());
             EXPECT_TRUE(size == 0 || std::memcmp(data, file.data.data(), size) == 0);
             delete[] data;

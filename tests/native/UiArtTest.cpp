@@ -281,7 +281,7 @@ TEST_F(UiArtTest, PackedArchiveGivesBackEveryPicture)
         EXPECT_EQ(names.count(name), 1u) << name;
         uint8_t* data = nullptr;
         uint32_t size = 0;
-        ASSERT_EQ(ExtractEntry(packed.data(), packed.size(), name, "", &data, &size), 1) << name;
+        ASSERT_EQ(ExtractEntry(packed.data(), packed.size(), name, "", &data, &size), StatusOk) << name;
         EXPECT_TRUE(Bytes(data, data + size) == contents[size_t(i)]) << name;
         delete[] data;
     }

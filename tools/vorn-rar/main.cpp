@@ -255,7 +255,7 @@ void RunJob(const ArchiveBytes& archive, const char* password, ExtractJob& job)
     uint8_t* data = nullptr;
     uint32_t size = 0;
     const RarEntry& entry = *job.entry;
-    if (!ExtractEntry(archive.data, archive.size, entry.name, password, &data, &size)) {
+    if (ExtractEntry(archive.data, archive.size, entry.name, password, &data, &size) != StatusOk) {
         const char* reason = (entry.flags & RarFormat::FileEncrypted) && !*password
                                  ? "encrypted, no password given"
                                  : "damaged, unsupported or wrong password";
