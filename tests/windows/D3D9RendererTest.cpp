@@ -20,10 +20,12 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Status.h"
 #include "engine/render/OcclusionQuery.h"
 #include "engine/render/Pass.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "engine/render/d3d9/D3D9Common.h"
 #include "engine/render/d3d9/D3D9Module.h"
 #include "engine/render/d3d9/D3D9Renderer.h"
 #include "engine/resources/Buffer.h"
@@ -511,6 +513,27 @@ TEST_F(D3D9RendererTest, ModuleEntryPointRefusesASecondRendererAndANullSlot)
     EXPECT_EQ(CreateD3D9Renderer(&slot), 1);
     EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(CreateD3D9Renderer(nullptr), 1);
+}
+
+TEST(D3D9Status, AFailedCallIsLoggedWithItsHresultButALostDeviceIsNot)
+{
+    struct Case {
+        HRESULT result;
+        int status;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        { D3D_OK, StatusOk, {} },
+        { S_FALSE, StatusOk, {} },
+        { E_OUTOFMEMORY, StatusFailed, { "ERROR. Ошибка вызова Direct3D 9 [Probe]. HRESULT[0x8007000E]." } },
+        { D3DERR_INVALIDCALL, StatusFailed, { "ERROR. Ошибка вызова Direct3D 9 [Probe]. HRESULT[0x8876086C]." } },
+        { D3DERR_DEVICELOST, StatusFailed, {} },
+    };
+    for (const Case& test : cases) {
+        LogCapture log;
+        EXPECT_EQ(D3D9::Status(test.result, "Probe"), test.status) << std::hex << test.result;
+        EXPECT_EQ(log.Lines(), test.lines) << std::hex << test.result;
+    }
 }
 
 TEST_F(D3D9RendererTest, MatricesReachTheDeviceTransformSlots)

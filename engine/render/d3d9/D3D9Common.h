@@ -7,16 +7,28 @@
 
 #include <d3d9.h>
 
+#include "engine/core/Log.h"
 #include "engine/core/RefCounted.h"
+#include "engine/core/Status.h"
 #include "engine/resources/Image.h"
 
 namespace Vorn {
 namespace D3D9 {
 
-// Device calls report through HRESULTs; the engine speaks in status codes. Failures of
-// device calls are not logged here: a draw or state call that fails would repeat its
-// message every frame, and the renderer's own messages say what matters.
-inline int Status(HRESULT result) { return SUCCEEDED(result) ? 0 : 1; }
+// Device calls report through HRESULTs; the engine speaks in status codes. A failed call
+// is logged at level error with the call's name and its HRESULT, so that the log tells
+// which call the device refused; StatusFailed. A lost device is not logged: BeginScene
+// notices the loss and rebuilds what was lost, and every call in between would repeat it.
+// Queries whose failure is an answer (format checks, mode enumeration, the cooperative
+// level) and calls whose failure has a message of its own do not come through here.
+inline int Status(HRESULT result, const char* call)
+{
+    if (SUCCEEDED(result))
+        return StatusOk;
+    if (result != D3DERR_DEVICELOST)
+        LogError("Ошибка вызова Direct3D 9 [%s]. HRESULT[0x%08lX].", call, static_cast<unsigned long>(result));
+    return StatusFailed;
+}
 
 // Render states that take a float receive its bits in a DWORD.
 inline DWORD FloatBits(float value)

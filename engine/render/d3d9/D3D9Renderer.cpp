@@ -315,16 +315,18 @@ int D3D9Renderer::CreateDevice(int32_t modeIndex, const String&, WindowHandle, i
     presentParameters.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
 
     D3DPRESENT_PARAMETERS parameters = presentParameters;
-    if (SUCCEEDED(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, static_cast<HWND>(window),
-                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device))) {
+    if (D3D9::Status(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, static_cast<HWND>(window),
+                                            D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device),
+                     "CreateDevice HARDWARE_VERTEXPROCESSING") == StatusOk) {
         LogInfo("Created HARDWARE VERTEXPROCESSING");
     } else {
         device = nullptr;
         parameters = presentParameters;
-        if (FAILED(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, static_cast<HWND>(window),
-                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device))) {
+        if (D3D9::Status(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, static_cast<HWND>(window),
+                                                D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device),
+                         "CreateDevice SOFTWARE_VERTEXPROCESSING") != StatusOk) {
             device = nullptr;
-            return 1;
+            return StatusFailed;
         }
         LogInfo("Created SOFTWARE VERTEXPROCESSING");
     }
@@ -347,7 +349,8 @@ int D3D9Renderer::CreateDevice(int32_t modeIndex, const String&, WindowHandle, i
     LogInfo("Samples %d", multisampleIndex);
 
     D3DADAPTER_IDENTIFIER9 identifier{};
-    if (SUCCEEDED(direct3D->GetAdapterIdentifier(D3DADAPTER_DEFAULT, 0, &identifier))) {
+    if (D3D9::Status(direct3D->GetAdapterIdentifier(D3DADAPTER_DEFAULT, 0, &identifier), "GetAdapterIdentifier") ==
+        StatusOk) {
         identifier.Description[sizeof identifier.Description - 1] = '\0';
         identifier.Driver[sizeof identifier.Driver - 1] = '\0';
         adapterDescription = identifier.Description;
@@ -410,7 +413,8 @@ int D3D9Renderer::Clear(int32_t flags, const Color& color, float depth, int32_t 
     if (!device)
         return 1;
     const DWORD clearFlags = static_cast<DWORD>(flags) & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
-    return D3D9::Status(device->Clear(0, nullptr, clearFlags, color.ToArgb(), depth, static_cast<DWORD>(stencil)));
+    return D3D9::Status(device->Clear(0, nullptr, clearFlags, color.ToArgb(), depth, static_cast<DWORD>(stencil)),
+                        "Clear");
 }
 
 // A lost device cannot draw: everything made on it is dropped and rebuilt from the
@@ -429,7 +433,7 @@ int D3D9Renderer::BeginScene()
             ResetLostDevice();
         return 1;
     }
-    if (!inScene && SUCCEEDED(device->BeginScene()))
+    if (!inScene && D3D9::Status(device->BeginScene(), "BeginScene") == StatusOk)
         inScene = true;
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
@@ -454,12 +458,9 @@ int D3D9Renderer::ResetLostDevice()
     currentDeclaration = nullptr;
     inScene = false;
     D3DPRESENT_PARAMETERS parameters = presentParameters;
-    const HRESULT reset = device->Reset(&parameters);
-    if (FAILED(reset)) {
-        // The system may take the device away again before the reset; the next frame retries.
-        LogWarning("Невозможно сбросить устройство. HRESULT[0x%08lX].", static_cast<unsigned long>(reset));
-        return 1;
-    }
+    // The system may take the device away again before the reset; the next frame retries.
+    if (D3D9::Status(device->Reset(&parameters), "Reset") != StatusOk)
+        return StatusFailed;
     LogInfo("Устройство сброшено после потери.");
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
@@ -477,7 +478,7 @@ int D3D9Renderer::Present()
         device->EndScene();
         inScene = false;
     }
-    return D3D9::Status(device->Present(nullptr, nullptr, nullptr, nullptr));
+    return D3D9::Status(device->Present(nullptr, nullptr, nullptr, nullptr), "Present");
 }
 
 // Matrix4 has the device's layout, so matrices go to the transform slots unchanged.
@@ -555,7 +556,7 @@ void D3D9Renderer::SetViewportRect(uint32_t x, uint32_t y, uint32_t width, uint3
 int32_t D3D9Renderer::GetViewportWidth()
 {
     D3DVIEWPORT9 viewport{};
-    if (!device || FAILED(device->GetViewport(&viewport)))
+    if (!device || D3D9::Status(device->GetViewport(&viewport), "GetViewport") != StatusOk)
         return 0;
     return static_cast<int32_t>(viewport.Width);
 }
@@ -563,7 +564,7 @@ int32_t D3D9Renderer::GetViewportWidth()
 int32_t D3D9Renderer::GetViewportHeight()
 {
     D3DVIEWPORT9 viewport{};
-    if (!device || FAILED(device->GetViewport(&viewport)))
+    if (!device || D3D9::Status(device->GetViewport(&viewport), "GetViewport") != StatusOk)
         return 0;
     return static_cast<int32_t>(viewport.Height);
 }

@@ -390,7 +390,7 @@ void D3D9Renderer::SetPass(Pass* pass)
         stateBlock->Apply();
         return;
     }
-    recording = SUCCEEDED(device->BeginStateBlock());
+    recording = D3D9::Status(device->BeginStateBlock(), "BeginStateBlock") == StatusOk;
     if (block)
         RecordRenderStates(*block);
     for (DWORD stage = 0; stage < UnboundStageCount; ++stage)
@@ -407,7 +407,7 @@ void D3D9Renderer::AbandonRecording()
         return;
     recording = false;
     IDirect3DStateBlock9* unused = nullptr;
-    if (SUCCEEDED(device->EndStateBlock(&unused)))
+    if (D3D9::Status(device->EndStateBlock(&unused), "EndStateBlock") == StatusOk)
         D3D9::Release(unused);
 }
 
@@ -548,7 +548,7 @@ void D3D9Renderer::FinishLayout()
     IDirect3DStateBlock9* stateBlock = nullptr;
     if (recording) {
         recording = false;
-        if (FAILED(device->EndStateBlock(&stateBlock)))
+        if (D3D9::Status(device->EndStateBlock(&stateBlock), "EndStateBlock") != StatusOk)
             stateBlock = nullptr;
     }
     if (stateBlock) {
@@ -562,7 +562,9 @@ void D3D9Renderer::FinishLayout()
     }
     vertexElements[numVertexElements] = D3DVERTEXELEMENT9 D3DDECL_END();
     IDirect3DVertexDeclaration9* declaration = nullptr;
-    if (FAILED(device->CreateVertexDeclaration(vertexElements, &declaration)) || !declaration)
+    if (D3D9::Status(device->CreateVertexDeclaration(vertexElements, &declaration), "CreateVertexDeclaration") !=
+            StatusOk ||
+        !declaration)
         return;
     device->SetVertexDeclaration(declaration);
     if (activePass && StoreObject(*activePass, *activePass, declaration) == 0) {

@@ -165,7 +165,8 @@ IDirect3DVertexBuffer9* D3D9Renderer::AcquireVertexBuffer(Buffer& buffer, bool p
     if (vertexBuffer) {
         // New elements of another count need a buffer of another size.
         D3DVERTEXBUFFER_DESC desc{};
-        if (FAILED(vertexBuffer->GetDesc(&desc)) || int64_t(desc.Size) != size || !data) {
+        if (D3D9::Status(vertexBuffer->GetDesc(&desc), "IDirect3DVertexBuffer9::GetDesc") != StatusOk ||
+            int64_t(desc.Size) != size || !data) {
             ReleaseBuffer(&buffer);
             vertexBuffer = nullptr;
         }
@@ -173,13 +174,14 @@ IDirect3DVertexBuffer9* D3D9Renderer::AcquireVertexBuffer(Buffer& buffer, bool p
     if (!vertexBuffer) {
         if (!data || size <= 0 || size > INT_MAX)
             return nullptr;
-        if (FAILED(device->CreateVertexBuffer(static_cast<UINT>(size), 0, 0, D3DPOOL_MANAGED, &vertexBuffer, nullptr)))
+        if (D3D9::Status(device->CreateVertexBuffer(static_cast<UINT>(size), 0, 0, D3DPOOL_MANAGED, &vertexBuffer, nullptr),
+                         "CreateVertexBuffer") != StatusOk)
             return nullptr;
         if (StoreObject(buffer, buffer, vertexBuffer) != 0)
             return nullptr;
     }
     void* target = nullptr;
-    if (FAILED(vertexBuffer->Lock(0, 0, &target, 0)))
+    if (D3D9::Status(vertexBuffer->Lock(0, 0, &target, 0), "IDirect3DVertexBuffer9::Lock") != StatusOk)
         return vertexBuffer;
     if (packColors) {
         const Color* colors = static_cast<const Color*>(data);
@@ -209,7 +211,8 @@ IDirect3DIndexBuffer9* D3D9Renderer::AcquireIndexBuffer(IntBuffer& buffer)
     const D3DFORMAT format = sixteenBit ? D3DFMT_INDEX16 : D3DFMT_INDEX32;
     if (indexBuffer) {
         D3DINDEXBUFFER_DESC desc{};
-        if (FAILED(indexBuffer->GetDesc(&desc)) || int64_t(desc.Size) != size || desc.Format != format || !indices) {
+        if (D3D9::Status(indexBuffer->GetDesc(&desc), "IDirect3DIndexBuffer9::GetDesc") != StatusOk ||
+            int64_t(desc.Size) != size || desc.Format != format || !indices) {
             ReleaseBuffer(&buffer);
             indexBuffer = nullptr;
         }
@@ -217,13 +220,15 @@ IDirect3DIndexBuffer9* D3D9Renderer::AcquireIndexBuffer(IntBuffer& buffer)
     if (!indexBuffer) {
         if (!indices || size <= 0)
             return nullptr;
-        if (FAILED(device->CreateIndexBuffer(static_cast<UINT>(size), 0, format, D3DPOOL_MANAGED, &indexBuffer, nullptr)))
+        if (D3D9::Status(device->CreateIndexBuffer(static_cast<UINT>(size), 0, format, D3DPOOL_MANAGED, &indexBuffer,
+                                                   nullptr),
+                         "CreateIndexBuffer") != StatusOk)
             return nullptr;
         if (StoreObject(buffer, buffer, indexBuffer) != 0)
             return nullptr;
     }
     void* target = nullptr;
-    if (FAILED(indexBuffer->Lock(0, 0, &target, 0)))
+    if (D3D9::Status(indexBuffer->Lock(0, 0, &target, 0), "IDirect3DIndexBuffer9::Lock") != StatusOk)
         return indexBuffer;
     if (sixteenBit) {
         uint16_t* shortIndices = static_cast<uint16_t*>(target);
@@ -289,15 +294,17 @@ IDirect3DBaseTexture9* D3D9Renderer::AcquireImageTexture(Texture& texture)
         if (!usable || !device)
             return nullptr;
         const UINT levels = texture.GetLevelCount() > 0 ? UINT(texture.GetLevelCount()) : 0;
-        if (FAILED(device->CreateTexture(UINT(image->GetWidth()), UINT(image->GetHeight()), levels, 0,
-                                         D3D9::TextureFormat(image->GetFormat()), D3DPOOL_MANAGED, &target, nullptr)))
+        if (D3D9::Status(device->CreateTexture(UINT(image->GetWidth()), UINT(image->GetHeight()), levels, 0,
+                                               D3D9::TextureFormat(image->GetFormat()), D3DPOOL_MANAGED, &target,
+                                               nullptr),
+                         "CreateTexture") != StatusOk)
             return nullptr;
         if (StoreObject(texture, texture, target) != 0)
             return nullptr;
         texture.SetLevelCount(static_cast<int32_t>(target->GetLevelCount()));
     }
     D3DLOCKED_RECT locked{};
-    if (FAILED(target->LockRect(0, &locked, nullptr, 0)))
+    if (D3D9::Status(target->LockRect(0, &locked, nullptr, 0), "IDirect3DTexture9::LockRect") != StatusOk)
         return target;
     CopyImageRows(image->GetData(), image->GetFormat(), image->GetWidth(), image->GetHeight(), locked);
     target->UnlockRect(0);
@@ -330,8 +337,10 @@ IDirect3DBaseTexture9* D3D9Renderer::AcquireCubeTexture(CubeTexture& texture)
         if (!usable || !device)
             return nullptr;
         const UINT levels = texture.GetLevelCount() > 0 ? UINT(texture.GetLevelCount()) : 0;
-        if (FAILED(device->CreateCubeTexture(UINT(image->GetWidth()), levels, 0, D3D9::TextureFormat(image->GetFormat()),
-                                             D3DPOOL_DEFAULT, &target, nullptr)))
+        if (D3D9::Status(device->CreateCubeTexture(UINT(image->GetWidth()), levels, 0,
+                                                   D3D9::TextureFormat(image->GetFormat()), D3DPOOL_DEFAULT, &target,
+                                                   nullptr),
+                         "CreateCubeTexture") != StatusOk)
             return nullptr;
         if (StoreObject(texture, texture, target) != 0)
             return nullptr;
@@ -358,7 +367,8 @@ int D3D9Renderer::UploadCubeTexture(CubeTexture& texture, IDirect3DCubeTexture9*
     }
     for (int32_t face = 0; face < 6; ++face) {
         D3DLOCKED_RECT locked{};
-        if (FAILED(staging->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, 0)))
+        if (D3D9::Status(staging->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, 0),
+                         "IDirect3DCubeTexture9::LockRect") != StatusOk)
             continue;
         CopyImageRows(image.GetSlice(face), image.GetFormat(), image.GetWidth(), image.GetHeight(), locked);
         staging->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
@@ -403,18 +413,18 @@ IUnknown* D3D9Renderer::AcquireShader(Shader& shader)
     D3D9::Release(errors);
     IUnknown* object = nullptr;
     const DWORD* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
-    HRESULT created;
+    int created;
     if (shader.GetShaderKind() == Shader::VertexKind) {
         IDirect3DVertexShader9* vertexShader = nullptr;
-        created = device->CreateVertexShader(tokens, &vertexShader);
+        created = D3D9::Status(device->CreateVertexShader(tokens, &vertexShader), "CreateVertexShader");
         object = vertexShader;
     } else {
         IDirect3DPixelShader9* pixelShader = nullptr;
-        created = device->CreatePixelShader(tokens, &pixelShader);
+        created = D3D9::Status(device->CreatePixelShader(tokens, &pixelShader), "CreatePixelShader");
         object = pixelShader;
     }
     code->Release();
-    if (FAILED(created) || !object || StoreObject(shader, shader, object) != 0)
+    if (created != StatusOk || !object || StoreObject(shader, shader, object) != 0)
         return nullptr;
     return object;
 }
@@ -451,7 +461,7 @@ void D3D9Renderer::BeginQuery(OcclusionQuery* query)
         return;
     IDirect3DQuery9* deviceQuery = FetchObject<IDirect3DQuery9>(*query);
     if (!deviceQuery) {
-        if (FAILED(device->CreateQuery(D3DQUERYTYPE_OCCLUSION, &deviceQuery)) ||
+        if (D3D9::Status(device->CreateQuery(D3DQUERYTYPE_OCCLUSION, &deviceQuery), "CreateQuery") != StatusOk ||
             StoreObject(*query, *query, deviceQuery) != 0)
             return;
     }
@@ -466,7 +476,7 @@ void D3D9Renderer::EndQuery(OcclusionQuery* query)
         return;
     DWORD visible = 0;
     IDirect3DQuery9* deviceQuery = FetchObject<IDirect3DQuery9>(*query);
-    if (deviceQuery && SUCCEEDED(deviceQuery->Issue(D3DISSUE_END)) &&
+    if (deviceQuery && D3D9::Status(deviceQuery->Issue(D3DISSUE_END), "IDirect3DQuery9::Issue") == StatusOk &&
         deviceQuery->GetData(&visible, sizeof visible, 0) != S_OK)
         visible = 0;
     query->SetVisiblePixelCount(visible > DWORD(INT_MAX) ? INT_MAX : static_cast<int32_t>(visible));

@@ -41,7 +41,7 @@ void D3D9Renderer::SetRenderTarget(Texture* texture)
     if (IDirect3DBaseTexture9* target = AcquireRenderTarget(*texture, false)) {
         static_cast<IDirect3DTexture9*>(target)->GetSurfaceLevel(0, &color);
         DWORD size = sizeof depth;
-        if (FAILED(target->GetPrivateData(depthSurfaceKey, &depth, &size)))
+        if (D3D9::Status(target->GetPrivateData(depthSurfaceKey, &depth, &size), "GetPrivateData") != StatusOk)
             depth = nullptr;
     }
     PushRenderTarget(texture, color, depth);
@@ -63,7 +63,7 @@ void D3D9Renderer::SetCubeRenderTarget(int32_t face, CubeTexture* texture)
     if (target) {
         static_cast<IDirect3DCubeTexture9*>(target)->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), 0, &color);
         DWORD size = sizeof depth;
-        if (FAILED(target->GetPrivateData(depthSurfaceKey, &depth, &size)))
+        if (D3D9::Status(target->GetPrivateData(depthSurfaceKey, &depth, &size), "GetPrivateData") != StatusOk)
             depth = nullptr;
     }
     PushRenderTarget(texture, color, depth);
@@ -100,7 +100,8 @@ IDirect3DBaseTexture9* D3D9Renderer::AcquireRenderTarget(BaseTexture& texture, b
     IDirect3DBaseTexture9* target = FetchObject<IDirect3DBaseTexture9>(texture);
     if (target) {
         D3DSURFACE_DESC desc{};
-        if (SUCCEEDED(LevelDescription(target, cube, desc)) && (desc.Usage & D3DUSAGE_RENDERTARGET))
+        if (D3D9::Status(LevelDescription(target, cube, desc), "GetLevelDesc") == StatusOk &&
+            (desc.Usage & D3DUSAGE_RENDERTARGET))
             return target;
         ReleaseTexture(&texture);
     }
@@ -112,28 +113,33 @@ IDirect3DBaseTexture9* D3D9Renderer::AcquireRenderTarget(BaseTexture& texture, b
         return nullptr;
     const UINT width = UINT(image->GetWidth());
     const UINT height = cube ? width : UINT(image->GetHeight());
-    HRESULT created;
+    int created;
     if (cube) {
         IDirect3DCubeTexture9* cubeTarget = nullptr;
-        created = device->CreateCubeTexture(width, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &cubeTarget, nullptr);
+        created = D3D9::Status(
+            device->CreateCubeTexture(width, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &cubeTarget, nullptr),
+            "CreateCubeTexture RENDERTARGET");
         target = cubeTarget;
     } else {
         IDirect3DTexture9* flatTarget = nullptr;
-        created = device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &flatTarget,
-                                        nullptr);
+        created = D3D9::Status(device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT,
+                                                     &flatTarget, nullptr),
+                               "CreateTexture RENDERTARGET");
         target = flatTarget;
     }
-    if (FAILED(created) || !target)
+    if (created != StatusOk || !target)
         return nullptr;
     IDirect3DSurface9* depth = nullptr;
-    if (FAILED(device->CreateDepthStencilSurface(width, height, depthFormat, D3DMULTISAMPLE_NONE, 0, FALSE, &depth,
-                                                 nullptr))) {
+    if (D3D9::Status(device->CreateDepthStencilSurface(width, height, depthFormat, D3DMULTISAMPLE_NONE, 0, FALSE, &depth,
+                                                       nullptr),
+                     "CreateDepthStencilSurface") != StatusOk) {
         target->Release();
         return nullptr;
     }
-    const HRESULT attached = target->SetPrivateData(depthSurfaceKey, depth, sizeof(IUnknown*), D3DSPD_IUNKNOWN);
+    const int attached = D3D9::Status(target->SetPrivateData(depthSurfaceKey, depth, sizeof(IUnknown*), D3DSPD_IUNKNOWN),
+                                      "SetPrivateData");
     depth->Release();
-    if (FAILED(attached)) {
+    if (attached != StatusOk) {
         target->Release();
         return nullptr;
     }
@@ -150,7 +156,8 @@ IDirect3DTexture9* D3D9Renderer::AcquireDepthTexture(Texture& texture)
     auto* target = static_cast<IDirect3DTexture9*>(FetchObject<IDirect3DBaseTexture9>(texture));
     if (target) {
         D3DSURFACE_DESC desc{};
-        if (SUCCEEDED(target->GetLevelDesc(0, &desc)) && (desc.Usage & D3DUSAGE_DEPTHSTENCIL))
+        if (D3D9::Status(target->GetLevelDesc(0, &desc), "GetLevelDesc") == StatusOk &&
+            (desc.Usage & D3DUSAGE_DEPTHSTENCIL))
             return target;
         ReleaseTexture(&texture);
     }
@@ -164,8 +171,9 @@ IDirect3DTexture9* D3D9Renderer::AcquireDepthTexture(Texture& texture)
     if (image->GetWidth() <= 0 || image->GetHeight() <= 0)
         return nullptr;
     IDirect3DTexture9* created = nullptr;
-    if (FAILED(device->CreateTexture(UINT(image->GetWidth()), UINT(image->GetHeight()), 1, D3DUSAGE_DEPTHSTENCIL,
-                                     depthFormat, D3DPOOL_DEFAULT, &created, nullptr)))
+    if (D3D9::Status(device->CreateTexture(UINT(image->GetWidth()), UINT(image->GetHeight()), 1, D3DUSAGE_DEPTHSTENCIL,
+                                           depthFormat, D3DPOOL_DEFAULT, &created, nullptr),
+                     "CreateTexture DEPTHSTENCIL") != StatusOk)
         return nullptr;
     if (StoreObject(texture, texture, created) != 0)
         return nullptr;
@@ -180,9 +188,9 @@ IDirect3DTexture9* D3D9Renderer::AcquireDepthTexture(Texture& texture)
 void D3D9Renderer::PushRenderTarget(BaseTexture* texture, IDirect3DSurface9* color, IDirect3DSurface9* depth)
 {
     RenderTargetRecord record{ texture->GetID(), nullptr, nullptr };
-    if (FAILED(device->GetRenderTarget(0, &record.color)))
+    if (D3D9::Status(device->GetRenderTarget(0, &record.color), "GetRenderTarget") != StatusOk)
         record.color = nullptr;
-    if (FAILED(device->GetDepthStencilSurface(&record.depth)))
+    if (D3D9::Status(device->GetDepthStencilSurface(&record.depth), "GetDepthStencilSurface") != StatusOk)
         record.depth = nullptr;
     if (renderTargets.Append(record) != 0) {
         D3D9::Release(record.color);
