@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/resources/ModuleManager.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/GeometryNode.h"
 
 namespace Vorn {
@@ -12,10 +13,16 @@ namespace {
 
 Pointer<Renderer> currentRenderer;
 
+// A NaN key (from a bound or camera gone bad) sorts after every number and equal to
+// another NaN, so the comparison stays a consistent order, as the sort requires.
 int CompareSortKeys(const void* a, const void* b)
 {
     const float first = static_cast<const SortedGeometry*>(a)->key;
     const float second = static_cast<const SortedGeometry*>(b)->key;
+    const bool firstNaN = first != first;
+    const bool secondNaN = second != second;
+    if (firstNaN || secondNaN)
+        return firstNaN == secondNaN ? 0 : (firstNaN ? 1 : -1);
     return first < second ? -1 : (first > second ? 1 : 0);
 }
 
@@ -68,6 +75,7 @@ int Renderer::OpenWindow(int32_t modeIndex, const String& title, WindowHandle pa
 
 int Renderer::CloseWindow()
 {
+    currentCamera = nullptr;
     currentGeometry = nullptr;
     if (ReleaseDevice() != 0)
         return 1;
@@ -81,10 +89,19 @@ int Renderer::CloseWindow()
     return 0;
 }
 
-// The current camera is updated here once cameras exist; until then the view and
-// projection stay what the caller set.
 int Renderer::BeginFrame()
 {
+    if (!currentCamera) {
+        Camera* camera = new (std::nothrow) Camera();
+        if (!camera)
+            return 1;
+        SetCamera(camera);
+    }
+    Camera& camera = *currentCamera;
+    camera.UpdateGeometricState(0.0, true);
+    camera.planeState = Camera::AllPlanes;
+    SetViewMatrix(camera.GetViewMatrix());
+    SetProjectionMatrix(camera.GetProjectionMatrix());
     const int status = BeginScene();
     // Post-update controllers render their textures here once controllers can; the list
     // is emptied every frame either way, since controllers register again each update.
@@ -100,9 +117,26 @@ int Renderer::EndFrame()
     return Present();
 }
 
+void Renderer::SetCamera(Camera* camera)
+{
+    currentCamera = camera;
+    if (camera)
+        camera->planeState = Camera::AllPlanes;
+}
+
 void Renderer::SetCurrentGeometry(GeometryNode* geometry)
 {
     currentGeometry = geometry;
+}
+
+void Renderer::AddSortedGeometry(GeometryNode* geometry)
+{
+    if (!geometry)
+        return;
+    const BoundingVolume* bound = geometry->GetWorldBound();
+    const Vector3 center = bound ? bound->GetCenter() : geometry->GetWorldPosition();
+    const Vector3 eye = currentCamera ? currentCamera->GetWorldPosition() : Vector3();
+    AddSortedGeometry(geometry, (center - eye).SquaredLength());
 }
 
 void Renderer::AddSortedGeometry(GeometryNode* geometry, float key)

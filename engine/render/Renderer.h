@@ -21,6 +21,7 @@ namespace Vorn {
 
 class BaseTexture;
 class Buffer;
+class Camera;
 class ColorBuffer;
 class Controller;
 class CubeTexture;
@@ -90,6 +91,9 @@ public:
     const DisplayMode* GetDisplayMode(int32_t index) const { return displayModes[index]; }
     int32_t GetDesktopModeIndex() const { return desktopModeIndex; }
     WindowHandle GetWindow() const { return window; }
+    // Size of the window in use, in pixels; 0 before a window is open.
+    int32_t GetWindowWidth() const { return windowWidth; }
+    int32_t GetWindowHeight() const { return windowHeight; }
 
     // Capabilities of the device in use ----------------------------------------------
     int32_t GetVertexShaderLevel() const { return vertexShaderLevel; }
@@ -112,16 +116,26 @@ public:
     const Color& GetClearColor() const { return clearColor; }
 
     // Frames --------------------------------------------------------------------------
-    // Begins the scene, runs the registered post-update controllers once and turns the
-    // audio listener; 1 when the device is lost and the frame is to be skipped.
+    // Makes a default camera current when none is, brings the camera's matrices up to date
+    // with its transform and resets its culling mask, hands its view and projection to the
+    // device, begins the scene, runs the registered post-update controllers once and turns
+    // the audio listener; 1 when the device is lost (the frame is skipped) or no camera
+    // could be made.
     int BeginFrame();
     // Draws the sorted geometry and presents.
     int EndFrame();
+    // The camera everything is drawn through; taking one resets its culling mask.
+    void SetCamera(Camera* camera);
+    Camera* GetCamera() const { return currentCamera.Get(); }
     void SetCurrentGeometry(GeometryNode* geometry);
     GeometryNode* GetCurrentGeometry() const { return currentGeometry.Get(); }
     void SetCurrentPass(Pass* pass) { currentPass = pass; }
     Pass* GetCurrentPass() const { return currentPass; }
-    // Geometry of blended effects waits here until EndFrame, nearest (lowest key) first.
+    // Geometry of blended effects waits here until the next flush, nearest (lowest key)
+    // first. The key is the squared distance from the centre of the geometry's world bound
+    // to the current camera's position. No reference is taken: a queued node must stay
+    // alive until the flush.
+    void AddSortedGeometry(GeometryNode* geometry);
     void AddSortedGeometry(GeometryNode* geometry, float key);
     void FlushSortedGeometry();
     int32_t GetSortedGeometryCount() const { return sortedList.GetCount(); }
@@ -218,6 +232,7 @@ protected:
     bool pointSprites;         // the largest point size is above 1
     bool depthTextures;
     Color clearColor;
+    Pointer<Camera> currentCamera;
     Pointer<GeometryNode> currentGeometry;
     Pass* currentPass;
     Array<Light*> enabledLights;

@@ -1,13 +1,328 @@
 #include "engine/scene/GeometryNode.h"
 
+#include "engine/core/Log.h"
+#include "engine/core/Stream.h"
+#include "engine/render/Renderer.h"
+
 namespace Vorn {
 
-VORN_IMPLEMENT_ABSTRACT_CLASS(GeometryNode, Object, "Vorn.GeometryNode")
+VORN_IMPLEMENT_ABSTRACT_CLASS(GeometryNode, Node, "Vorn.GeometryNode")
 
-GeometryNode::GeometryNode(const String& nodeName) : Object(nodeName) {}
+GeometryNode::GeometryNode(const String& nodeName) : Node(nodeName), modelBound(CreateBoundingVolume(BoundSphere))
+{
+    if (!modelBound)
+        LogError("Недостаточно памяти для создания окружающего объёма.");
+}
 
-GeometryNode::~GeometryNode() = default;
+GeometryNode::~GeometryNode()
+{
+    // The effect outlives this node when something else holds it; it must not point back.
+    if (effect && effect->GetOwner() == this)
+        effect->SetOwner(nullptr);
+}
 
-void GeometryNode::DrawSorted(Renderer&) {}
+Vector3Buffer* GeometryNode::GetPositions() const
+{
+    Buffer* buffer = vertices.Get();
+    return buffer && buffer->IsKindOf(Vector3Buffer::TYPE) ? static_cast<Vector3Buffer*>(buffer) : nullptr;
+}
+
+Buffer* GeometryNode::GetTextureCoordinates(int32_t set) const
+{
+    return set >= 0 && set < TextureCoordinateSetCount ? textureCoordinates[set].Get() : nullptr;
+}
+
+// --- setters -----------------------------------------------------------------------------
+
+void GeometryNode::SetVertices(Buffer* buffer)
+{
+    vertices = buffer;
+    tangents = nullptr;
+    if (effect)
+        effect->RefreshPasses();
+}
+
+void GeometryNode::SetPointSizes(FloatBuffer* buffer)
+{
+    pointSizes = buffer;
+    if (effect)
+        effect->RefreshPasses();
+}
+
+void GeometryNode::SetColors(ColorBuffer* buffer)
+{
+    colors = buffer;
+    if (effect)
+        effect->RefreshPasses();
+}
+
+void GeometryNode::SetNormals(Vector3Buffer* buffer)
+{
+    normals = buffer;
+    if (effect)
+        effect->RefreshPasses();
+}
+
+void GeometryNode::SetTangents(Vector3Buffer* buffer)
+{
+    tangents = buffer;
+    if (effect)
+        effect->RefreshPasses();
+}
+
+void GeometryNode::SetTextureCoordinates(int32_t set, Buffer* buffer)
+{
+    if (set < 0 || set >= TextureCoordinateSetCount)
+        return;
+    textureCoordinates[set] = buffer;
+    if (effect)
+        effect->RefreshPasses();
+}
+
+void GeometryNode::SetIndices(IntBuffer* buffer)
+{
+    indices = buffer;
+    if (effect)
+        effect->RefreshPasses();
+}
+
+void GeometryNode::SetEffect(GeometryNodeEffect* newEffect)
+{
+    if (effect && effect != newEffect && effect->GetOwner() == this)
+        effect->SetOwner(nullptr);
+    effect = newEffect;
+    if (newEffect)
+        newEffect->SetOwner(this);
+}
+
+// --- update and drawing ----------------------------------------------------------------
+
+void GeometryNode::UpdateWorldData(double elapsedSeconds)
+{
+    Node::UpdateWorldData(elapsedSeconds);
+    if (effect)
+        effect->Update(elapsedSeconds);
+}
+
+void GeometryNode::UpdateWorldBound()
+{
+    if (worldBoundUpdate && modelBound && worldBound)
+        modelBound->TransformBy(worldBound.Get(), worldTransform);
+}
+
+void GeometryNode::UpdateModelBound()
+{
+    if (Vector3Buffer* positions = GetPositions())
+        if (modelBound)
+            modelBound->ComputeFromData(positions);
+}
+
+void GeometryNode::UpdateModelState(bool updateNormals, bool updateTangents)
+{
+    UpdateModelBound();
+    if (updateNormals)
+        UpdateModelNormals();
+    if (updateTangents)
+        UpdateModelTangents(0);
+}
+
+void GeometryNode::Draw(Renderer& renderer)
+{
+    if (!effect || !effect->IsEnabled())
+        return;
+    if (effect->blended) {
+        renderer.AddSortedGeometry(this);
+        return;
+    }
+    DrawSorted(renderer);
+}
+
+void GeometryNode::DrawSorted(Renderer& renderer)
+{
+    if (!effect)
+        return;
+    renderer.SetCurrentGeometry(this);
+    Array<Light*>& lights = renderer.GetEnabledLights();
+    // The count is asked again before each pass: applying one may change it.
+    for (int32_t pass = 0; pass < effect->GetPassCount(); ++pass) {
+        if (effect->ApplyPass(pass, renderer) != 0)
+            continue;
+        renderer.DrawCurrentGeometry();
+        while (lights.GetCount() > 0) {
+            lights.RemoveAt(lights.GetCount() - 1);
+            renderer.DisableLight();
+        }
+    }
+}
+
+// --- search ------------------------------------------------------------------------------
+
+Object* GeometryNode::GetObjectByName(const String& wanted)
+{
+    if (Object* found = Node::GetObjectByName(wanted))
+        return found;
+    Object* const owned[] = {
+        effect.Get(),
+        vertices.Get(),
+        pointSizes.Get(),
+        normals.Get(),
+        tangents.Get(),
+        textureCoordinates[0].Get(),
+        textureCoordinates[1].Get(),
+        textureCoordinates[2].Get(),
+        textureCoordinates[3].Get(),
+        textureCoordinates[4].Get(),
+        textureCoordinates[5].Get(),
+        textureCoordinates[6].Get(),
+        textureCoordinates[7].Get(),
+        indices.Get(),
+        modelBound.Get(),
+    };
+    for (Object* object : owned)
+        if (object)
+            if (Object* found = object->GetObjectByName(wanted))
+                return found;
+    return nullptr;
+}
+
+void GeometryNode::CollectObjectsByType(const Rtti& type, Array<Object*>& found)
+{
+    Node::CollectObjectsByType(type, found);
+    Object* const owned[] = {
+        effect.Get(),
+        vertices.Get(),
+        pointSizes.Get(),
+        normals.Get(),
+        tangents.Get(),
+        textureCoordinates[0].Get(),
+        textureCoordinates[1].Get(),
+        textureCoordinates[2].Get(),
+        textureCoordinates[3].Get(),
+        textureCoordinates[4].Get(),
+        textureCoordinates[5].Get(),
+        textureCoordinates[6].Get(),
+        textureCoordinates[7].Get(),
+        indices.Get(),
+        modelBound.Get(),
+    };
+    for (Object* object : owned)
+        if (object)
+            object->CollectObjectsByType(type, found);
+}
+
+// --- streaming ---------------------------------------------------------------------------
+
+int GeometryNode::Save(Stream& stream)
+{
+    const char* const name = GetName().GetBuffer();
+    if (Node::Save(stream) != 0) {
+        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name, GetID());
+        return 1;
+    }
+    struct Field {
+        Object* object;
+        const char* failure;
+    };
+    const Field fields[] = {
+        { effect.Get(), "Невозможно сохранить эффект. Имя[%s] ID[%d]" },
+        { vertices.Get(), "Невозможно сохранить вершины. Имя[%s] ID[%d]" },
+        { pointSizes.Get(), "Невозможно сохранить размеры точек. Имя[%s] ID[%d]" },
+        { colors.Get(), "Невозможно сохранить цвета вершин. Имя[%s] ID[%d]" },
+        { normals.Get(), "Невозможно сохранить нормали. Имя[%s] ID[%d]" },
+        { tangents.Get(), "Невозможно сохранить тангенты. Имя[%s] ID[%d]" },
+    };
+    for (const Field& field : fields) {
+        if (stream.WriteObject(field.object) != 0) {
+            LogError(field.failure, name, GetID());
+            return 1;
+        }
+    }
+    for (int32_t set = 0; set < TextureCoordinateSetCount; ++set) {
+        if (stream.WriteObject(textureCoordinates[set].Get()) != 0) {
+            LogError("Невозможно сохранить текстурные координаты. Имя[%s] ID[%d]", name, GetID());
+            return 1;
+        }
+    }
+    if (stream.WriteObject(indices.Get()) != 0) {
+        LogError("Невозможно сохранить индексы. Имя[%s] ID[%d]", name, GetID());
+        return 1;
+    }
+    if (stream.WriteInt32(modelBound ? modelBound->GetBoundType() : BoundSphere) != 0) {
+        LogError("Невозможно сохранить тип локального окружающего объёма. Имя[%s] ID[%d]", name, GetID());
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+// Reads one owned reference of the expected type into its setter; the failure line names
+// the field.
+template <class T, class Setter>
+bool ReadField(Stream& stream, Setter set)
+{
+    T* object = nullptr;
+    if (stream.ReadOwnedObject(object) != 0)
+        return false;
+    set(object);
+    return true;
+}
+
+} // namespace
+
+int GeometryNode::Load(Stream& stream)
+{
+    if (Node::Load(stream) != 0) {
+        LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
+        return 1;
+    }
+    const char* const name = GetName().GetBuffer();
+    if (!ReadField<GeometryNodeEffect>(stream, [this](GeometryNodeEffect* e) { SetEffect(e); })) {
+        LogError("Невозможно загрузить эффект. ID[%d] Имя[%s]", GetID(), name);
+        return 1;
+    }
+    if (!ReadField<Buffer>(stream, [this](Buffer* b) { SetVertices(b); })) {
+        LogError("Невозможно загрузить вершины. ID[%d] Имя[%s]", GetID(), name);
+        return 1;
+    }
+    if (!ReadField<FloatBuffer>(stream, [this](FloatBuffer* b) { SetPointSizes(b); })) {
+        LogError("Невозможно загрузить размеры точек. ID[%d] Имя[%s]", GetID(), name);
+        return 1;
+    }
+    if (!ReadField<ColorBuffer>(stream, [this](ColorBuffer* b) { SetColors(b); })) {
+        LogError("Невозможно загрузить цвета. ID[%d] Имя[%s]", GetID(), name);
+        return 1;
+    }
+    if (!ReadField<Vector3Buffer>(stream, [this](Vector3Buffer* b) { SetNormals(b); })) {
+        LogError("Невозможно загрузить нормали. ID[%d] Имя[%s]", GetID(), name);
+        return 1;
+    }
+    if (!ReadField<Vector3Buffer>(stream, [this](Vector3Buffer* b) { SetTangents(b); })) {
+        LogError("Невозможно загрузить тангенты. ID[%d] Имя[%s]", GetID(), name);
+        return 1;
+    }
+    for (int32_t set = 0; set < TextureCoordinateSetCount; ++set) {
+        if (!ReadField<Buffer>(stream, [this, set](Buffer* b) { SetTextureCoordinates(set, b); })) {
+            LogError("Невозможно загрузить текстурные координаты. ID[%d] Имя[%s]", GetID(), name);
+            return 1;
+        }
+    }
+    if (!ReadField<IntBuffer>(stream, [this](IntBuffer* b) { SetIndices(b); })) {
+        LogError("Невозможно загрузить индексы. ID[%d] Имя[%s]", GetID(), name);
+        return 1;
+    }
+    int32_t boundType = 0;
+    if (stream.ReadInt32(boundType) != 0) {
+        LogError("Невозможно загрузить тип лоакльного окружающего объёма. ID[%d] Имя[%s]", GetID(), name);
+        return 1;
+    }
+    modelBound = CreateBoundingVolume(boundType);
+    if (!modelBound) {
+        LogError("Недостаточно памяти для создания локального окружающего объёма. ID[%d] Имя[%s]", GetID(), name);
+        return 1;
+    }
+    UpdateModelBound();
+    return 0;
+}
 
 } // namespace Vorn

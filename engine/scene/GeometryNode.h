@@ -1,17 +1,17 @@
-// A drawable leaf: vertex attribute buffers, an index buffer and the primitive type its
-// concrete class reports. Primitives are always drawn indexed. The renderer draws the
-// current geometry node with the streams the pass bound.
-//
-// For now the node derives from Object and carries only what drawing needs; it becomes a
-// scene-graph Node with its bound, its effect and its persistence when the scene graph
-// lands.
+// A drawable leaf: vertex attribute buffers, an index buffer (primitives are always drawn
+// indexed), a model-space bound and the geometry effect that draws it. Without an effect,
+// or with a disabled one, it is never drawn. Opaque geometry draws at once, pass by pass;
+// geometry whose effect blends is queued in the renderer and drawn at the next flush,
+// nearest first. The concrete classes differ only in the primitive type they report.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/core/Object.h"
 #include "engine/core/Pointer.h"
+#include "engine/render/GeometryNodeEffect.h"
 #include "engine/resources/Buffer.h"
+#include "engine/scene/BoundingVolume.h"
+#include "engine/scene/Node.h"
 
 namespace Vorn {
 
@@ -26,27 +26,80 @@ enum PrimitiveType : int32_t {
     PrimitiveTypeCount = 5,
 };
 
-class GeometryNode : public Object {
+class GeometryNode : public Node {
     VORN_DECLARE_CLASS(GeometryNode)
 public:
     static constexpr int32_t TextureCoordinateSetCount = 8;
 
+    // Releases every buffer, the model bound and the effect.
     ~GeometryNode() override;
 
+    // Streaming, after Node's part: the effect, the buffers (vertices, point sizes,
+    // colours, normals, tangents, the eight texture coordinate sets, indices) and the
+    // model bound's type code. Loading passes each value through its setter and then
+    // fits the model bound.
+    int Save(Stream& stream) override;
+    int Load(Stream& stream) override;
+    // Node's search, then the effect and the buffers; the colour buffer is not searched.
+    Object* GetObjectByName(const String& wanted) override;
+    void CollectObjectsByType(const Rtti& type, Array<Object*>& found) override;
+
+    // Controllers, world transform, then the effect's per-frame update.
+    void UpdateWorldData(double elapsedSeconds) override;
+    // The model bound carried into world space by the world transform.
+    void UpdateWorldBound() override;
+    // Nothing without an enabled effect; a blended effect queues the node in the
+    // renderer's sorted list; otherwise DrawSorted.
+    void Draw(Renderer& renderer) override;
+
+    // Geometry ----------------------------------------------------------------------------
     virtual int32_t GetPrimitiveType() const = 0;
-    // Drawing from the renderer's sorted list.
+    virtual void UpdateModelNormals() {}
+    virtual void UpdateModelTangents(int32_t textureCoordinateSet) { (void)textureCoordinateSet; }
+    // Fits the model bound around the vertices when they are a Vector3Buffer.
+    virtual void UpdateModelBound();
+    virtual void UpdateModelState(bool updateNormals, bool updateTangents);
+    // The node becomes the current geometry and is drawn once per pass that applies;
+    // the lights a pass switched on are switched off after its draw.
     virtual void DrawSorted(Renderer& renderer);
 
-    Pointer<Vector3Buffer> vertices;
-    Pointer<FloatBuffer> pointSizes;
-    Pointer<ColorBuffer> colors;
-    Pointer<Vector3Buffer> normals;
-    Pointer<Vector3Buffer> tangents;
+    // Setters: each takes hold of the new buffer and marks the chosen technique's passes
+    // changed, since their vertex layout depends on the buffers. New vertices drop the
+    // tangents, which were computed from the old positions.
+    void SetVertices(Buffer* buffer);
+    void SetPointSizes(FloatBuffer* buffer);
+    void SetColors(ColorBuffer* buffer);
+    void SetNormals(Vector3Buffer* buffer);
+    void SetTangents(Vector3Buffer* buffer);
+    // set 0 to 7; other sets are ignored.
+    void SetTextureCoordinates(int32_t set, Buffer* buffer);
+    void SetIndices(IntBuffer* buffer);
+    // Makes this node the effect's owner; passes are not refreshed.
+    void SetEffect(GeometryNodeEffect* newEffect);
+
+    GeometryNodeEffect* GetEffect() const { return effect.Get(); }
+    BoundingVolume* GetModelBound() const { return modelBound.Get(); }
+    // Null for a set outside 0 to 7.
+    Buffer* GetTextureCoordinates(int32_t set) const;
+
+    // Public for the renderer, which binds them as streams; code that replaces one should
+    // use its setter so that the passes learn of it.
+    Pointer<Buffer> vertices;               // positions; a Vector3Buffer for bounds, normals, tangents
+    Pointer<FloatBuffer> pointSizes;        // one size per vertex (points)
+    Pointer<ColorBuffer> colors;            // one colour per vertex
+    Pointer<Vector3Buffer> normals;         // one per vertex
+    Pointer<Vector3Buffer> tangents;        // one per vertex
     Pointer<Buffer> textureCoordinates[TextureCoordinateSetCount]; // Float, Vector2, 3 or 4 buffers
     Pointer<IntBuffer> indices;
 
 protected:
     explicit GeometryNode(const String& nodeName = String());
+
+    // The vertex positions when they are a Vector3Buffer, else null.
+    Vector3Buffer* GetPositions() const;
+
+    Pointer<BoundingVolume> modelBound;  // owned; a sphere from construction
+    Pointer<GeometryNodeEffect> effect;  // null: the node is not drawn
 };
 
 VORN_REGISTER_CLASS(GeometryNode)

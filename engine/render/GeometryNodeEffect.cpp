@@ -1,0 +1,140 @@
+#include "engine/render/GeometryNodeEffect.h"
+
+#include "engine/animation/Controller.h"
+#include "engine/core/Log.h"
+#include "engine/core/MathUtil.h"
+#include "engine/core/Stream.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/SphereBoundingVolume.h"
+
+namespace Vorn {
+
+VORN_IMPLEMENT_ABSTRACT_CLASS(GeometryNodeEffect, Effect, "Vorn.GeometryNodeEffect")
+
+namespace {
+
+// The flags byte: the low four bits say blended, the high four bits say two-sided.
+constexpr int32_t FlagBlended = 0x01;
+constexpr int32_t FlagTwoSided = 0x10;
+
+} // namespace
+
+GeometryNodeEffect::GeometryNodeEffect(const String& effectName) : Effect(effectName) {}
+
+GeometryNodeEffect::~GeometryNodeEffect() = default;
+
+void GeometryNodeEffect::Update(double elapsedSeconds)
+{
+    UpdateControllers(elapsedSeconds);
+    windTime += static_cast<float>(elapsedSeconds);
+    Renderer* renderer = GetRenderer();
+    if (!skinController || !renderer)
+        return;
+    const int32_t level = renderer->GetVertexShaderLevel();
+    if (level == ShaderLevel2 || level == ShaderLevel3)
+        skinController->SetActive(false);
+    else
+        SetSkinController(nullptr);
+}
+
+void GeometryNodeEffect::SetFogEnabled(bool enable)
+{
+    fogEnabled = enable;
+    RefreshPasses();
+}
+
+void GeometryNodeEffect::SetWindEnabled(bool enable)
+{
+    windEnabled = enable;
+    RefreshPasses();
+}
+
+void GeometryNodeEffect::SetSkinController(Controller* controller)
+{
+    if (skinController)
+        skinController->SetActive(true);
+    skinController = controller;
+    RefreshPasses();
+    if (!controller)
+        return;
+    controller->SetActive(true);
+    Object* controlled = controller->GetControlledObject();
+    if (controlled && controlled->IsKindOf(Node::TYPE)) {
+        Node* node = static_cast<Node*>(controlled);
+        if (BoundingVolume* bound = node->GetWorldBound()) {
+            const SphereBoundingVolume everywhere(Vector3(), MaxFloat);
+            bound->CopyFrom(&everywhere);
+        }
+        node->worldBoundUpdate = false;
+    }
+}
+
+int GeometryNodeEffect::Save(Stream& stream)
+{
+    if (Object::Save(stream) != 0) {
+        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", GetName().GetBuffer(), GetID());
+        return 1;
+    }
+    stream.WriteBool(wireframe);
+    stream.WriteColor(materialDiffuse);
+    stream.WriteColor(materialAmbient);
+    stream.WriteColor(materialSpecular);
+    stream.WriteColor(materialEmissive);
+    stream.WriteFloat(specularPower);
+    stream.WriteBool(alphaTest);
+    stream.WriteInt32(alphaReference);
+    stream.WriteInt8((blended ? FlagBlended : 0) | (cullBackFaces ? 0 : FlagTwoSided));
+    stream.WriteInt32(sourceBlend);
+    stream.WriteInt32(destinationBlend);
+    stream.WriteBool(fogEnabled);
+    stream.WriteColor(fogColor);
+    stream.WriteFloat(fogDensity);
+    stream.WriteFloat(fogExponent);
+    stream.WriteBool(windEnabled);
+    stream.WriteFloat(windAmplitude);
+    stream.WriteFloat(windSpeed);
+    stream.WriteObject(skinController.Get());
+    // A failed write is not success: the caller would otherwise report a broken file saved.
+    return stream.GetStatus() == 0 ? 0 : 1;
+}
+
+int GeometryNodeEffect::Load(Stream& stream)
+{
+    if (Object::Load(stream) != 0) {
+        LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
+        return 1;
+    }
+    stream.ReadBool(wireframe);
+    stream.ReadColor(materialDiffuse);
+    stream.ReadColor(materialAmbient);
+    stream.ReadColor(materialSpecular);
+    stream.ReadColor(materialEmissive);
+    stream.ReadFloat(specularPower);
+    stream.ReadBool(alphaTest);
+    stream.ReadInt32(alphaReference);
+    int8_t flags = 0;
+    if (stream.ReadInt8(flags) == 0) {
+        blended = (flags & 0x0F) != 0;
+        cullBackFaces = (flags & 0xF0) == 0;
+    }
+    stream.ReadInt32(sourceBlend);
+    stream.ReadInt32(destinationBlend);
+    bool fog = false;
+    if (stream.ReadBool(fog) == 0)
+        SetFogEnabled(fog);
+    stream.ReadColor(fogColor);
+    stream.ReadFloat(fogDensity);
+    stream.ReadFloat(fogExponent);
+    bool wind = false;
+    if (stream.ReadBool(wind) == 0)
+        SetWindEnabled(wind);
+    stream.ReadFloat(windAmplitude);
+    stream.ReadFloat(windSpeed);
+    Controller* controller = nullptr;
+    if (stream.ReadOwnedObject(controller) == 0)
+        SetSkinController(controller);
+    return stream.GetStatus() == 0 ? 0 : 1;
+}
+
+} // namespace Vorn

@@ -1,0 +1,160 @@
+#include "engine/scene/Node.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Stream.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Camera.h"
+
+namespace Vorn {
+
+VORN_IMPLEMENT_ABSTRACT_CLASS(Node, Object, "Vorn.Node")
+
+Node::Node(const String& nodeName) : Object(nodeName), worldBound(CreateBoundingVolume(BoundSphere)), parent(nullptr)
+{
+    if (!worldBound)
+        LogError("Недостаточно памяти для создания окружающего объёма.");
+}
+
+Node::~Node() = default;
+
+void Node::UpdateWorldTransform()
+{
+    if (!worldTransformUpdate)
+        return;
+    worldTransform = parent ? Transform::Compose(localTransform, parent->worldTransform) : localTransform;
+}
+
+void Node::PropagateBoundToRoot()
+{
+    for (Node* ancestor = parent; ancestor; ancestor = ancestor->parent)
+        ancestor->UpdateWorldBound();
+}
+
+void Node::UpdateGeometricState(double elapsedSeconds, bool initiator)
+{
+    UpdateWorldData(elapsedSeconds);
+    UpdateWorldBound();
+    if (initiator && parent) {
+        parent->UpdateWorldBound();
+        parent->PropagateBoundToRoot();
+    }
+}
+
+void Node::UpdateWorldData(double elapsedSeconds)
+{
+    UpdateControllers(elapsedSeconds);
+    UpdateWorldTransform();
+}
+
+void Node::UpdateWorldBound() {}
+
+void Node::Draw(Renderer&) {}
+
+void Node::OnDraw(Renderer& renderer)
+{
+    Camera* camera = renderer.GetCamera();
+    if (!camera) {
+        Draw(renderer);
+        return;
+    }
+    const int32_t savedPlanes = camera->planeState;
+    if (!worldBound || !camera->Cull(*worldBound))
+        Draw(renderer);
+    // Drawing may have made another camera current (reflections, shadow maps); the mask
+    // goes back into whichever camera is current now.
+    if (Camera* current = renderer.GetCamera())
+        current->planeState = savedPlanes;
+}
+
+Vector3 Node::GetWorldRight() const
+{
+    const Matrix3 rotation = worldTransform.rotation.ToMatrix3();
+    return Vector3(rotation(0, 0), rotation(1, 0), rotation(2, 0));
+}
+
+Vector3 Node::GetWorldUp() const
+{
+    const Matrix3 rotation = worldTransform.rotation.ToMatrix3();
+    return Vector3(rotation(0, 1), rotation(1, 1), rotation(2, 1));
+}
+
+Vector3 Node::GetWorldDirection() const
+{
+    const Matrix3 rotation = worldTransform.rotation.ToMatrix3();
+    return Vector3(rotation(0, 2), rotation(1, 2), rotation(2, 2));
+}
+
+Object* Node::GetObjectByName(const String& wanted)
+{
+    if (Object* found = Object::GetObjectByName(wanted))
+        return found;
+    return worldBound ? worldBound->GetObjectByName(wanted) : nullptr;
+}
+
+void Node::CollectObjectsByType(const Rtti& type, Array<Object*>& found)
+{
+    Object::CollectObjectsByType(type, found);
+    if (worldBound)
+        worldBound->CollectObjectsByType(type, found);
+}
+
+int Node::Save(Stream& stream)
+{
+    const char* const name = GetName().GetBuffer();
+    if (Object::Save(stream) != 0) {
+        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name, GetID());
+        return 1;
+    }
+    if (stream.WriteObject(parent) != 0) {
+        LogError("Невозможно сохранить родителя. Имя[%s] ID[%d]", name, GetID());
+        return 1;
+    }
+    if (stream.WriteTransform(localTransform) != 0) {
+        LogError("Невозможно сохранить локальную трансформацию. Имя[%s] ID[%d]", name, GetID());
+        return 1;
+    }
+    if (stream.WriteInt32(worldBound ? worldBound->GetBoundType() : BoundSphere) != 0) {
+        LogError("Невозможно сохранить тип окружающего объёма. Имя[%s] ID[%d]", name, GetID());
+        return 1;
+    }
+    if (stream.WriteBool(worldBoundUpdate) != 0) {
+        LogError("Невозможно сохранить флаг обновления мирового объёма. Имя[%s] ID[%d]", name, GetID());
+        return 1;
+    }
+    return 0;
+}
+
+int Node::Load(Stream& stream)
+{
+    if (Object::Load(stream) != 0) {
+        LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
+        return 1;
+    }
+    const char* const name = GetName().GetBuffer();
+    Node* recordedParent = nullptr;
+    if (stream.ReadObject(recordedParent) != 0) {
+        LogError("Невозможно загрузить родителя. ID[%d] Имя[%s]", GetID(), name);
+        return 1;
+    }
+    if (stream.ReadTransform(localTransform) != 0) {
+        LogError("Невозможно загрузить локальную трансформацию. ID[%d] Имя[%s]", GetID(), name);
+        return 1;
+    }
+    int32_t boundType = 0;
+    if (stream.ReadInt32(boundType) != 0) {
+        LogError("Невозможно загрузить тип окружающего объёма. ID[%d] Имя[%s]", GetID(), name);
+        return 1;
+    }
+    if (stream.ReadBool(worldBoundUpdate) != 0) {
+        LogError("Невозможно загрузить флаг обновления окружающего объёма. ID[%d] Имя[%s]", GetID(), name);
+        return 1;
+    }
+    worldBound = CreateBoundingVolume(boundType);
+    if (!worldBound) {
+        LogError("Недостаточно памяти для создания мирового окружающего объёма. ID[%d] Имя[%s]", GetID(), name);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace Vorn
