@@ -13,6 +13,7 @@
 #include "engine/render/Texture.h"
 #include "engine/resources/Buffer.h"
 #include "engine/resources/ModuleManager.h"
+#include "engine/scene/GeometryNode.h"
 
 namespace Vorn {
 
@@ -29,9 +30,24 @@ public:
         ++presents;
         return 0;
     }
+    // Drawing is noted as "pass NAME", "draw NAME" (the current geometry) and "light off".
+    void SetPass(Pass* pass) override { events.push_back("pass " + std::string(pass->GetName().GetBuffer())); }
+    void DrawCurrentGeometry() override
+    {
+        const GeometryNode* node = GetCurrentGeometry();
+        events.push_back("draw " + std::string(node ? node->GetName().GetBuffer() : "?"));
+    }
+    void DisableLight() override { events.push_back("light off"); }
+    // As a device with a window of this size would report it.
+    void SetWindowSize(int32_t width, int32_t height)
+    {
+        windowWidth = width;
+        windowHeight = height;
+    }
 
     // "kind ID" per release, in call order.
     std::vector<std::string> released;
+    std::vector<std::string> events;
     bool lost = false;
     int presents = 0;
 
@@ -44,21 +60,24 @@ private:
     }
 };
 
-// Makes a new RecordingRenderer the current renderer (registering the module once).
+// Makes a new RecordingRenderer the current renderer, registering its module whenever the
+// module manager does not know it (an engine restart in another test empties the manager).
 inline RecordingRenderer* MakeRecordingRendererCurrent()
 {
     static RecordingRenderer* created = nullptr;
-    static const bool registered = [] {
-        StaticModule* module = new StaticModule(String("RecordingRenderer"));
+    const String moduleName("RecordingRenderer");
+    if (!ModuleManager::FindModule(moduleName)) {
+        StaticModule* module = new StaticModule(moduleName);
         const Pointer<Module> hold(module);
         module->AddFunction(String("CreateRenderer"), +[](Renderer** slot) {
             created = new RecordingRenderer();
             *slot = created;
             return 0;
         });
-        return ModuleManager::RegisterModule(module) == 0;
-    }();
-    if (!registered || CreateRendererFromModule(String("RecordingRenderer")) != 0)
+        if (ModuleManager::RegisterModule(module) != 0)
+            return nullptr;
+    }
+    if (CreateRendererFromModule(moduleName) != 0)
         return nullptr;
     return created;
 }

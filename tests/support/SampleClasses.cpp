@@ -3,11 +3,47 @@
 #include "engine/core/Log.h"
 #include "engine/core/Stream.h"
 
+#include <string>
+
 namespace Vorn {
 
 VORN_IMPLEMENT_CLASS(SampleNode, Object, "Test.SampleNode")
 VORN_IMPLEMENT_CLASS(SampleController, Controller, "Test.SampleController")
 VORN_IMPLEMENT_ABSTRACT_CLASS(SampleBase, Object, "Test.SampleBase")
+VORN_IMPLEMENT_CLASS(SampleSceneEffect, SceneNodeEffect, "Test.SampleSceneEffect")
+VORN_IMPLEMENT_CLASS(SampleGeometryEffect, GeometryNodeEffect, "Test.SampleGeometryEffect")
+
+namespace {
+
+// Passes named after the effect as it is called when they are made: "effect.0", ...
+class NamedPassTechnique : public Technique {
+public:
+    explicit NamedPassTechnique(int32_t numPasses) : count(numPasses) {}
+    bool Validate() override
+    {
+        for (int32_t i = passes.GetCount(); i < count; ++i) {
+            const std::string passName = std::string(GetEffect()->GetName().GetBuffer()) + "." + std::to_string(i);
+            AddPass(new SamplePass(String(passName.c_str())));
+        }
+        return true;
+    }
+
+private:
+    int32_t count;
+};
+
+} // namespace
+
+SampleSceneEffect::SampleSceneEffect(const String& effectName, int32_t numPasses) : SceneNodeEffect(effectName)
+{
+    AddTechnique(new NamedPassTechnique(numPasses));
+}
+
+SampleGeometryEffect::SampleGeometryEffect(const String& effectName, int32_t numPasses)
+    : GeometryNodeEffect(effectName)
+{
+    AddTechnique(new NamedPassTechnique(numPasses));
+}
 
 void SampleNode::AddChild(SampleNode* child)
 {

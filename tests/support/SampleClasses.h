@@ -3,10 +3,19 @@
 // controller that counts its updates.
 #pragma once
 
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 #include "engine/animation/Controller.h"
 #include "engine/core/Color.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
+#include "engine/render/GeometryNodeEffect.h"
+#include "engine/render/Pass.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SceneNodeEffect.h"
+#include "engine/render/Technique.h"
 
 namespace Vorn {
 
@@ -55,5 +64,69 @@ class SampleBase : public Object {
 };
 
 VORN_REGISTER_CLASS(SampleBase)
+
+// A pass that applies with a status the test chooses; the recording renderer notes its
+// name when it is set.
+class SamplePass : public Pass {
+public:
+    explicit SamplePass(const String& passName = String()) : Pass(passName) {}
+    // Switches its light on as lit passes do: pushed on the renderer's stack, then enabled.
+    int Apply() override
+    {
+        if (light && applyStatus == 0) {
+            GetRenderer()->GetEnabledLights().Append(light);
+            GetRenderer()->EnableLight(light);
+        }
+        return applyStatus;
+    }
+    void Refresh() override
+    {
+        Pass::Refresh();
+        ++refreshes;
+    }
+
+    int applyStatus = 0;
+    int refreshes = 0;
+    Light* light = nullptr;
+};
+
+// A technique of named passes that validates when the test says so.
+class SampleTechnique : public Technique {
+public:
+    SampleTechnique(std::initializer_list<const char*> passNames, bool valid = true)
+        : names(passNames.begin(), passNames.end()), valid(valid)
+    {
+    }
+    bool Validate() override
+    {
+        ++validations;
+        if (valid && passes.GetCount() == 0)
+            for (const std::string& passName : names)
+                AddPass(new SamplePass(String(passName.c_str())));
+        return valid;
+    }
+    SamplePass* GetSamplePass(int32_t index) const { return static_cast<SamplePass*>(GetPass(index)); }
+
+    std::vector<std::string> names;
+    bool valid;
+    int validations = 0;
+};
+
+// Concrete effects with one technique of passes named after the effect: "NAME.0", ...
+class SampleSceneEffect : public SceneNodeEffect {
+    VORN_DECLARE_CLASS(SampleSceneEffect)
+public:
+    explicit SampleSceneEffect(const String& effectName = String(), int32_t numPasses = 1);
+};
+
+VORN_REGISTER_CLASS(SampleSceneEffect)
+
+class SampleGeometryEffect : public GeometryNodeEffect {
+    VORN_DECLARE_CLASS(SampleGeometryEffect)
+public:
+    explicit SampleGeometryEffect(const String& effectName = String(), int32_t numPasses = 1);
+};
+
+VORN_REGISTER_CLASS(SampleGeometryEffect)
 
 } // namespace Vorn
