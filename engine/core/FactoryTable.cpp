@@ -30,6 +30,11 @@ CreateFunction Find(const String& typeName)
     return create ? *create : nullptr;
 }
 
+void ForEach(void (*visit)(const String& typeName, CreateFunction create, void* context), void* context)
+{
+    Table().ForEach([&](const String& typeName, CreateFunction create) { visit(typeName, create, context); });
+}
+
 } // namespace FactoryTable
 
 } // namespace Vorn

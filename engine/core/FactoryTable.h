@@ -19,6 +19,8 @@ int Insert(const String& typeName, CreateFunction create);
 int Remove(const String& typeName);
 // Null for names nobody registered.
 CreateFunction Find(const String& typeName);
+// Calls visit with every registered name and its create function, in table order.
+void ForEach(void (*visit)(const String& typeName, CreateFunction create, void* context), void* context);
 
 } // namespace FactoryTable
 

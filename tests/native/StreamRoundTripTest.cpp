@@ -1,0 +1,421 @@
+// Every registered class through the stream: made with values other than its defaults,
+// saved, loaded back and compared field by field. A class joins by adding its row to the
+// table; a registered concrete class without a row fails the test, so nothing new can
+// skip the round trip.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/Stream.h"
+#include "engine/render/RenderStateBlock.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
+#include "engine/resources/Buffer.h"
+#include "engine/resources/Image.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/FPCamera.h"
+#include "engine/scene/Light.h"
+#include "engine/scene/Lines.h"
+#include "engine/scene/Points.h"
+#include "engine/scene/SceneAuthoring.h"
+#include "engine/scene/SceneNode.h"
+#include "engine/scene/SphereBoundingVolume.h"
+#include "engine/scene/StripLines.h"
+#include "engine/scene/Triangles.h"
+#include "tests/support/ByteStream.h"
+#include "tests/support/SampleClasses.h"
+
+using namespace Vorn;
+
+namespace {
+
+// Objects whose contents are set only by their constructors (buffers, images) are
+// built directly; every other object comes from the factory and is then filled.
+using Make = std::function<Pointer<Object>()>;
+using Compare = std::function<void(Object& saved, Object& loaded)>;
+
+struct RoundTrip {
+    Make make;
+    Compare compare;
+};
+
+template <class T>
+T* FromFactory()
+{
+    Object* made = nullptr;
+    EXPECT_EQ(FactoryTable::Find(T::TYPE.GetName())(&made), 0) << T::TYPE.GetName().GetBuffer();
+    return static_cast<T*>(made);
+}
+
+// Makes a T from the factory and hands it to fill.
+template <class T>
+Make Filled(std::function<void(T&)> fill)
+{
+    return [fill]() {
+        T* object = FromFactory<T>();
+        fill(*object);
+        return Pointer<Object>(object);
+    };
+}
+
+template <class T>
+Compare Fields(std::function<void(T&, T&)> compare)
+{
+    return [compare](Object& saved, Object& loaded) { compare(static_cast<T&>(saved), static_cast<T&>(loaded)); };
+}
+
+void ExpectBits(const void* saved, const void* loaded, size_t size, const char* what)
+{
+    EXPECT_EQ(std::memcmp(saved, loaded, size), 0) << what;
+}
+
+#define EXPECT_SAME(field) ExpectBits(&saved.field, &loaded.field, sizeof(saved.field), #field)
+
+template <class T, class Element>
+RoundTrip BufferRow(std::vector<Element> values)
+{
+    return { [values]() {
+                Element* elements = new Element[values.size()];
+                std::copy(values.begin(), values.end(), elements);
+                return Pointer<Object>(new T(int32_t(values.size()), elements));
+            },
+             Fields<T>([](T& saved, T& loaded) {
+                 ASSERT_EQ(saved.GetCount(), loaded.GetCount());
+                 ExpectBits(saved.GetData(), loaded.GetData(), size_t(saved.GetDataSize()), "elements");
+             }) };
+}
+
+Transform Placed(float x)
+{
+    return Transform(Vector3(x, 2, 3), Quaternion(0.5f, 0.5f, 0.5f, 0.5f), Vector3(2, 2, 2));
+}
+
+// Node's part: the local transform and the bound flag (the parent is set by the tree).
+void FillNode(Node& node)
+{
+    node.localTransform = Placed(1);
+    node.worldBoundUpdate = false;
+}
+
+void CompareNode(Node& saved, Node& loaded)
+{
+    EXPECT_SAME(localTransform.scale);
+    EXPECT_SAME(localTransform.rotation);
+    EXPECT_SAME(localTransform.translation);
+    EXPECT_FALSE(loaded.worldBoundUpdate);
+    ASSERT_NE(loaded.GetWorldBound(), nullptr);
+}
+
+void FillCamera(Camera& camera)
+{
+    FillNode(camera);
+    camera.SetFieldOfView(1.25f);
+    camera.SetNearDistance(0.5f);
+    camera.SetFarDistance(321.0f);
+}
+
+void CompareCamera(Camera& saved, Camera& loaded)
+{
+    CompareNode(saved, loaded);
+    EXPECT_EQ(loaded.GetFieldOfView(), 1.25f);
+    EXPECT_EQ(loaded.GetNearDistance(), 0.5f);
+    EXPECT_EQ(loaded.GetFarDistance(), 321.0f);
+}
+
+// A geometry node with every slot filled, the two vertex references shared.
+template <class T>
+RoundTrip GeometryRow()
+{
+    return { Filled<T>([](T& node) {
+                FillNode(node);
+                Vector3Buffer* positions = new Vector3Buffer(3, new Vector3[3]{ { 0, 0, 0 }, { 4, 0, 0 }, { 0, 2, 0 } });
+                node.SetVertices(positions);
+                node.SetPointSizes(new FloatBuffer(1, new float[1]{ 2.5f }));
+                node.SetColors(new ColorBuffer(1, new Color[1]{ { 1, 0, 0, 1 } }));
+                node.SetNormals(positions);
+                node.SetTangents(new Vector3Buffer(1));
+                node.SetTextureCoordinates(3, new Vector2Buffer(2));
+                node.SetTextureCoordinates(7, new Vector4Buffer(1));
+                node.SetIndices(new IntBuffer(3, new int32_t[3]{ 0, 1, 2 }));
+                SampleGeometryEffect* effect = new SampleGeometryEffect();
+                effect->blended = true;
+                node.SetEffect(effect);
+            }),
+             Fields<T>([](T& saved, T& loaded) {
+                 CompareNode(saved, loaded);
+                 ASSERT_TRUE(loaded.vertices && loaded.pointSizes && loaded.colors && loaded.normals && loaded.tangents);
+                 EXPECT_EQ(loaded.vertices.Get(), loaded.normals.Get()); // still one buffer
+                 EXPECT_EQ(loaded.vertices->GetCount(), 3);
+                 EXPECT_EQ(loaded.pointSizes->GetElements()[0], 2.5f);
+                 for (int32_t set = 0; set < GeometryNode::TextureCoordinateSetCount; ++set)
+                     EXPECT_EQ(loaded.GetTextureCoordinates(set) != nullptr, set == 3 || set == 7) << set;
+                 EXPECT_EQ(&loaded.GetTextureCoordinates(7)->GetType(), &Vector4Buffer::TYPE);
+                 ASSERT_TRUE(loaded.indices);
+                 EXPECT_EQ(loaded.indices->GetElements()[2], 2);
+                 ASSERT_NE(loaded.GetEffect(), nullptr);
+                 EXPECT_TRUE(loaded.GetEffect()->blended);
+                 EXPECT_EQ(loaded.GetEffect()->GetOwner(), &loaded);
+                 // The model bound is fitted again after loading.
+                 const auto* bound = static_cast<SphereBoundingVolume*>(loaded.GetModelBound());
+                 EXPECT_FLOAT_EQ(bound->GetCenter().x, 2.0f);
+                 EXPECT_FLOAT_EQ(bound->GetRadius(), std::sqrt(5.0f));
+             }) };
+}
+
+const std::map<std::string, RoundTrip>& Table()
+{
+    static const std::map<std::string, RoundTrip> table = {
+        // Resources.
+        { "Vorn.FloatBuffer", BufferRow<FloatBuffer, float>({ 1.5f, -2.0f }) },
+        { "Vorn.IntBuffer", BufferRow<IntBuffer, int32_t>({ 7, -1, 1 << 30 }) },
+        { "Vorn.Vector2Buffer", BufferRow<Vector2Buffer, Vector2>({ { 1, 2 }, { 3, 4 } }) },
+        { "Vorn.Vector3Buffer", BufferRow<Vector3Buffer, Vector3>({ { 1, 2, 3 } }) },
+        { "Vorn.Vector4Buffer", BufferRow<Vector4Buffer, Vector4>({ { 1, 2, 3, 4 } }) },
+        { "Vorn.ColorBuffer", BufferRow<ColorBuffer, Color>({ { 0.25f, 0.5f, 0.75f, 1 } }) },
+        { "Vorn.Image",
+          { [] { return Pointer<Object>(new Image(String("pic"), PixelRgba, 3, 2)); },
+            Fields<Image>([](Image&, Image& loaded) {
+                EXPECT_EQ(loaded.GetWidth(), 3);
+                EXPECT_EQ(loaded.GetHeight(), 2);
+                EXPECT_EQ(loaded.GetFormat(), int32_t(PixelRgba));
+            }) } },
+        { "Vorn.VolumeImage",
+          { [] { return Pointer<Object>(new VolumeImage(String("vol"), PixelAlpha, 2, 2, 5)); },
+            Fields<VolumeImage>([](VolumeImage&, VolumeImage& loaded) {
+                EXPECT_EQ(loaded.GetDepth(), 5);
+                EXPECT_EQ(loaded.GetFormat(), int32_t(PixelAlpha));
+            }) } },
+        // Rendering.
+        { "Vorn.RenderStateBlock", { Filled<RenderStateBlock>([](RenderStateBlock&) {}), nullptr } },
+        { "Vorn.VertexShader", { Filled<VertexShader>([](VertexShader&) {}), nullptr } },
+        { "Vorn.PixelShader", { Filled<PixelShader>([](PixelShader&) {}), nullptr } },
+        // A loaded texture asks for a full mip chain whatever was saved.
+        { "Vorn.BaseTexture",
+          { Filled<BaseTexture>([](BaseTexture& texture) { texture.SetLevelCount(3); }),
+            Fields<BaseTexture>([](BaseTexture&, BaseTexture& loaded) { EXPECT_EQ(loaded.GetLevelCount(), 0); }) } },
+        { "Vorn.Texture",
+          { Filled<Texture>([](Texture& texture) { texture.SetImage(new Image(String("t"), PixelRgb, 4, 4)); }),
+            Fields<Texture>([](Texture&, Texture& loaded) {
+                ASSERT_NE(loaded.GetImage(), nullptr);
+                EXPECT_EQ(loaded.GetImage()->GetWidth(), 4);
+            }) } },
+        { "Vorn.CubeTexture",
+          { Filled<CubeTexture>(
+                [](CubeTexture& texture) { texture.SetImage(new VolumeImage(String("c"), PixelRgb, 2, 2, 6)); }),
+            Fields<CubeTexture>([](CubeTexture&, CubeTexture& loaded) {
+                ASSERT_NE(loaded.GetImage(), nullptr);
+                EXPECT_EQ(loaded.GetImage()->GetDepth(), 6);
+            }) } },
+        { "Vorn.VolumeTexture",
+          { Filled<VolumeTexture>(
+                [](VolumeTexture& texture) { texture.SetImage(new VolumeImage(String("v"), PixelRgb, 2, 2, 3)); }),
+            Fields<VolumeTexture>([](VolumeTexture&, VolumeTexture& loaded) {
+                ASSERT_NE(loaded.GetImage(false), nullptr);
+                EXPECT_EQ(loaded.GetImage(false)->GetDepth(), 3);
+            }) } },
+        { "Vorn.CompositeTexture",
+          { Filled<CompositeTexture>(
+                [](CompositeTexture& texture) { texture.SetImage(new VolumeImage(String("v"), PixelRgb, 2, 2, 2)); }),
+            Fields<CompositeTexture>([](CompositeTexture&, CompositeTexture& loaded) {
+                ASSERT_NE(loaded.GetImage(false), nullptr);
+                EXPECT_EQ(loaded.GetSliceCount(), 2);
+            }) } },
+        { "Test.SampleSceneEffect", { Filled<SampleSceneEffect>([](SampleSceneEffect&) {}), nullptr } },
+        { "Test.SampleGeometryEffect",
+          { Filled<SampleGeometryEffect>([](SampleGeometryEffect& e) {
+                e.wireframe = true;
+                e.materialDiffuse = Color(0.1f, 0.2f, 0.3f, 0.4f);
+                e.materialAmbient = Color(0.5f, 0.6f, 0.7f, 0.8f);
+                e.materialSpecular = Color(0.9f, 1.0f, 1.1f, 1.2f);
+                e.materialEmissive = Color(1.3f, 1.4f, 1.5f, 1.6f);
+                e.specularPower = 17;
+                e.alphaTest = true;
+                e.alphaReference = 128;
+                e.blended = true;
+                e.cullBackFaces = false;
+                e.sourceBlend = BlendOne;
+                e.destinationBlend = BlendZero;
+                e.SetFogEnabled(true);
+                e.fogColor = Color(0.3f, 0.3f, 0.4f, 1);
+                e.fogDensity = 0.02f;
+                e.fogExponent = 2.5f;
+                e.SetWindEnabled(true);
+                e.windAmplitude = 0.2f;
+                e.windSpeed = 3;
+                e.windTime = 9; // not stored
+                e.SetSkinController(new SampleController());
+            }),
+            Fields<SampleGeometryEffect>([](SampleGeometryEffect& saved, SampleGeometryEffect& loaded) {
+                EXPECT_SAME(wireframe);
+                EXPECT_SAME(materialDiffuse);
+                EXPECT_SAME(materialAmbient);
+                EXPECT_SAME(materialSpecular);
+                EXPECT_SAME(materialEmissive);
+                EXPECT_SAME(specularPower);
+                EXPECT_SAME(alphaTest);
+                EXPECT_SAME(alphaReference);
+                EXPECT_SAME(blended);
+                EXPECT_SAME(cullBackFaces);
+                EXPECT_SAME(sourceBlend);
+                EXPECT_SAME(destinationBlend);
+                EXPECT_TRUE(loaded.IsFogEnabled());
+                EXPECT_SAME(fogColor);
+                EXPECT_SAME(fogDensity);
+                EXPECT_SAME(fogExponent);
+                EXPECT_TRUE(loaded.IsWindEnabled());
+                EXPECT_SAME(windAmplitude);
+                EXPECT_SAME(windSpeed);
+                EXPECT_EQ(loaded.windTime, 0.0f);
+                ASSERT_NE(loaded.GetSkinController(), nullptr);
+                EXPECT_TRUE(loaded.GetSkinController()->IsActive());
+            }) } },
+        // Scene.
+        { "Vorn.SphereBoundingVolume",
+          { Filled<SphereBoundingVolume>([](SphereBoundingVolume& s) { s.Set(Vector3(1, -2, 3), 4.5f); }),
+            Fields<SphereBoundingVolume>([](SphereBoundingVolume&, SphereBoundingVolume& loaded) {
+                EXPECT_EQ(loaded.GetCenter().y, -2.0f);
+                EXPECT_EQ(loaded.GetRadius(), 4.5f);
+            }) } },
+        { "Vorn.SceneNode",
+          { Filled<SceneNode>([](SceneNode& node) {
+                FillNode(node);
+                SceneAuthoring::SetChild(node, 0, new Light(LightPoint, String("lamp")));
+                SceneAuthoring::AttachChild(node, new SceneNode(String("inner"), 3, 0));
+                node.AttachEffect(new SampleSceneEffect(String("first")));
+                node.AttachEffect(new SampleSceneEffect(String("second")));
+            }),
+            Fields<SceneNode>([](SceneNode& saved, SceneNode& loaded) {
+                CompareNode(saved, loaded);
+                ASSERT_EQ(loaded.GetChildCount(), 2);
+                EXPECT_EQ(loaded.GetIncrement(), 2);
+                ASSERT_NE(loaded.GetChild(1), nullptr);
+                EXPECT_EQ(loaded.GetChild(1)->GetParent(), &loaded);
+                EXPECT_EQ(static_cast<SceneNode*>(loaded.GetChild(1))->GetChildCount(), 3);
+                EXPECT_EQ(static_cast<SceneNode*>(loaded.GetChild(1))->GetIncrement(), 0);
+                ASSERT_EQ(loaded.GetEffectCount(), 2);
+                EXPECT_STREQ(loaded.GetEffect(0)->GetName().GetBuffer(), "first"); // reversed by the load
+            }) } },
+        { "Vorn.Camera", { Filled<Camera>(FillCamera), Fields<Camera>(CompareCamera) } },
+        { "Vorn.FPCamera",
+          { Filled<FPCamera>([](FPCamera& camera) {
+                FillCamera(camera);
+                camera.fpValueA = -1.5f;
+                camera.fpValueB = 8;
+                camera.fpFlag = true;
+            }),
+            Fields<FPCamera>([](FPCamera& saved, FPCamera& loaded) {
+                CompareCamera(saved, loaded);
+                EXPECT_SAME(fpValueA);
+                EXPECT_SAME(fpValueB);
+                EXPECT_SAME(fpFlag);
+            }) } },
+        { "Vorn.Light",
+          { [] {
+               Light* light = new Light(LightSpot);
+               FillNode(*light);
+               light->ambient = Color(0.1f, 0.2f, 0.3f, 0.4f);
+               light->diffuse = Color(1, 0.5f, 0.25f, 0);
+               light->specular = Color(2, 3, 4, 5);
+               light->attenuationConstant = 0.5f;
+               light->attenuationLinear = 0.25f;
+               light->attenuationQuadratic = 0.125f;
+               light->attenuate = true;
+               light->spotFalloff = 3;
+               light->spotAngle = 0.5f;
+               return Pointer<Object>(light);
+           },
+            Fields<Light>([](Light& saved, Light& loaded) {
+                CompareNode(saved, loaded);
+                EXPECT_EQ(loaded.GetLightType(), LightSpot);
+                EXPECT_SAME(ambient);
+                EXPECT_SAME(diffuse);
+                EXPECT_SAME(specular);
+                EXPECT_SAME(attenuationConstant);
+                EXPECT_SAME(attenuationLinear);
+                EXPECT_SAME(attenuationQuadratic);
+                EXPECT_SAME(attenuate);
+                EXPECT_SAME(spotFalloff);
+                EXPECT_SAME(spotAngle);
+            }) } },
+        { "Vorn.Points", GeometryRow<Points>() },
+        { "Vorn.Lines", GeometryRow<Lines>() },
+        { "Vorn.StripLines", GeometryRow<StripLines>() },
+        { "Vorn.Triangles", GeometryRow<Triangles>() },
+        // Test support.
+        { "Test.SampleNode",
+          { Filled<SampleNode>([](SampleNode& node) {
+                node.weight = 2.5f;
+                node.time = 1.0 / 3;
+                node.flag = true;
+                node.color = Color(0.1f, 0.2f, 0.3f, 0.4f);
+                node.AddChild(new SampleNode(String("child")));
+            }),
+            Fields<SampleNode>([](SampleNode& saved, SampleNode& loaded) {
+                EXPECT_SAME(weight);
+                EXPECT_SAME(time);
+                EXPECT_SAME(flag);
+                EXPECT_SAME(color);
+                ASSERT_EQ(loaded.GetChildCount(), 1);
+                EXPECT_EQ(loaded.GetChild(0)->parent, &loaded);
+            }) } },
+        { "Test.SampleController",
+          { Filled<SampleController>([](SampleController& controller) { controller.SetActive(false); }),
+            Fields<SampleController>(
+                [](SampleController&, SampleController& loaded) { EXPECT_FALSE(loaded.IsActive()); }) } },
+    };
+    return table;
+}
+
+std::vector<std::string> RegisteredConcreteClasses()
+{
+    std::vector<std::string> names;
+    FactoryTable::ForEach(
+        [](const String& typeName, CreateFunction create, void* context) {
+            Object* made = nullptr;
+            if (create(&made) != 0 || !made)
+                return; // abstract
+            const Pointer<Object> discard(made);
+            static_cast<std::vector<std::string>*>(context)->push_back(typeName.GetBuffer());
+        },
+        &names);
+    return names;
+}
+
+} // namespace
+
+TEST(StreamRoundTrip, EveryRegisteredClassKeepsItsFields)
+{
+    const std::vector<std::string> registered = RegisteredConcreteClasses();
+    EXPECT_GE(registered.size(), Table().size());
+    for (const std::string& typeName : registered) {
+        SCOPED_TRACE(typeName);
+        const auto row = Table().find(typeName);
+        ASSERT_NE(row, Table().end()) << "no round-trip row for the registered class " << typeName;
+        const Pointer<Object> saved = row->second.make();
+        ASSERT_TRUE(saved);
+        ASSERT_EQ(saved->GetType().GetName(), String(typeName.c_str()));
+        saved->SetName(String(("sample " + typeName).c_str()));
+        Stream stream(0, 1024);
+        ASSERT_EQ(WriteScene(stream, saved.Get()), 0);
+
+        ByteStream reader(WrittenBytes(stream));
+        Pointer<Object> loaded;
+        ASSERT_EQ(ReadScene(reader, loaded), 0);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(&loaded->GetType(), &saved->GetType());
+        EXPECT_EQ(loaded->GetName(), saved->GetName());
+        EXPECT_EQ(reader.GetRemaining(), 0); // every byte written was read
+        if (row->second.compare)
+            row->second.compare(*saved, *loaded);
+
+        // Saving what was loaded writes the same number of bytes.
+        Stream again(0, 1024);
+        ASSERT_EQ(WriteScene(again, loaded.Get()), 0);
+        EXPECT_EQ(again.GetPosition(), stream.GetPosition());
+    }
+}
