@@ -256,8 +256,8 @@ int GeometryNode::Save(Stream& stream)
 
 namespace {
 
-// Reads one owned reference of the expected type into its setter; the failure line names
-// the field.
+// Reads one owned reference of the expected type and hands it to its setter; false when
+// the read failed (the caller names the field).
 template <class T, class Setter>
 bool ReadField(Stream& stream, Setter set)
 {

@@ -45,6 +45,7 @@ void SceneNode::ReleaseChildren()
     children.Clear();
 }
 
+// An Array keeps the growth step it was made with, so a new step means a new array.
 int SceneNode::ResetChildren(int32_t numChildren, int32_t growthIncrement)
 {
     ReleaseChildren();

@@ -891,7 +891,7 @@ TEST_F(D3D9RendererTest, ChangedVertexBufferIsUploadedAgainBeforeTheNextDraw)
     EXPECT_FALSE(triangle.geometry->vertices->IsChanged());
     // Move the triangle to the left half.
     for (int32_t i = 0; i < 3; ++i)
-        triangle.geometry->vertices->GetElements()[i].x -= 0.5f;
+        static_cast<Vector3Buffer*>(triangle.geometry->vertices.Get())->GetElements()[i].x -= 0.5f;
     triangle.geometry->vertices->SetChanged(true);
     renderer.Clear(ClearColor | ClearDepth, clearBlue, 1.0f, 0);
     triangle.Draw();
