@@ -298,7 +298,7 @@ TEST_F(SceneNodeTest, AuthoringKeepsTheTreeATree)
 TEST_F(SceneNodeTest, HostileChildListsAreRefused)
 {
     // A valid node whose children are the given references, by hand.
-    auto nodeRecord = [](int32_t id, int32_t numChildren, std::vector<int32_t> refs) {
+    auto nodeRecord = [](int32_t id, int32_t numChildren, std::vector<int32_t> refs, int32_t numEffects = 0) {
         Stream out(0, 256);
         out.WriteInt32(id);
         out.WriteString(String("Vorn.SceneNode"));
@@ -308,7 +308,7 @@ TEST_F(SceneNodeTest, HostileChildListsAreRefused)
         out.WriteTransform(Transform());
         out.WriteInt32(0);               // bound type
         out.WriteBool(true);
-        out.WriteInt32(0);               // effects
+        out.WriteInt32(numEffects);
         out.WriteInt32(numChildren);
         out.WriteInt32(2);               // increment
         for (int32_t ref : refs)
@@ -323,6 +323,9 @@ TEST_F(SceneNodeTest, HostileChildListsAreRefused)
         { "count beyond the data", nodeRecord(1, 0x7FFFFFF0, {}), "ERROR. Невозможно загрузить количество дочерних узлов. ID[" },
         { "negative count", nodeRecord(1, -3, {}), "ERROR. Невозможно загрузить количество дочерних узлов. ID[" },
         { "itself as child", nodeRecord(1, 1, { 1 }), "ERROR. Невозможно загрузить дочерний узел. ID[" },
+        { "effects beyond the data", nodeRecord(1, 0, {}, 1 << 28), "ERROR. Невозможно загрузить количество эффектов. ID[" },
+        // The effect count says one, and the reference read is the node itself.
+        { "node as its effect", nodeRecord(1, 1, { 1 }, 1), "ERROR. Невозможно загрузить эффект. ID[" },
     };
     for (const Case& test : cases) {
         ByteStream reader(test.bytes);
