@@ -29,10 +29,19 @@ SceneNode::~SceneNode()
     ReleaseChildren();
 }
 
+// An effect that outlives its place in this list (another node holds it too) must not
+// keep pointing at this node.
+void SceneNode::ForgetOwner(SceneNodeEffect* effect)
+{
+    if (effect && effect->GetOwner() == this)
+        effect->SetOwner(nullptr);
+}
+
 void SceneNode::DetachAllEffects()
 {
     while (EffectNode* node = effects) {
         effects = node->next;
+        ForgetOwner(node->effect.Get());
         delete node;
     }
 }
@@ -87,6 +96,7 @@ void SceneNode::DetachEffect(SceneNodeEffect* effect)
         if ((*link)->effect == effect) {
             EffectNode* found = *link;
             *link = found->next;
+            ForgetOwner(found->effect.Get());
             delete found;
             return;
         }

@@ -63,6 +63,7 @@ private:
     struct EffectNode;
 
     void DetachAllEffects();
+    void ForgetOwner(SceneNodeEffect* effect);
     void ReleaseChildren();
     // Empties the array and makes numChildren null slots growing by growthIncrement.
     int ResetChildren(int32_t numChildren, int32_t growthIncrement);

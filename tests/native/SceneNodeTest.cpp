@@ -191,6 +191,12 @@ TEST_F(SceneNodeTest, EffectListAttachesOnceAndDetachesOne)
     EXPECT_EQ(node->GetEffect(0), c.Get());
     EXPECT_EQ(node->GetEffect(1), a.Get());
     EXPECT_EQ(node->GetEffect(2), nullptr);
+    EXPECT_EQ(b->GetOwner(), nullptr) << "a detached effect forgets its owner";
+
+    // An effect held elsewhere too must not point at a node that is gone.
+    node = nullptr;
+    EXPECT_EQ(a->GetOwner(), nullptr);
+    EXPECT_EQ(c->GetOwner(), nullptr);
 }
 
 TEST_F(SceneNodeTest, LoadingReversesTheEffectOrder)
