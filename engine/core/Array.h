@@ -9,6 +9,8 @@
 #include <new>
 #include <utility>
 
+#include "engine/core/Status.h"
+
 namespace Vorn {
 
 template <class T>
@@ -33,14 +35,14 @@ public:
     {
         if (count == capacity) {
             if (increment == 0)
-                return 1;
+                return StatusFailed;
             if (!Reallocate(capacity + increment))
-                return 2;
+                return StatusNoMemory;
             capacity += increment;
         }
         new (&elements[count]) T(element);
         ++count;
-        return 0;
+        return StatusOk;
     }
 
     // Later elements move down by one; their order is kept.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 
 namespace Vorn {
 
@@ -68,16 +69,16 @@ int EngineLifecycle::Initialize()
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     if (!RunAll(initializers)) {
         LogError("Инициализация движка неудачно.");
-        return 1;
+        return StatusFailed;
     }
     LogInfo("Инициализация движка завершилась удачно.");
     LogInfo("Постинициализация движка:");
     if (!RunAll(postInitializers)) {
         LogError("Постинициализация движка неудачна.");
-        return 1;
+        return StatusFailed;
     }
     LogInfo("Постинициализация движка завершилась удачно.");
-    return 0;
+    return StatusOk;
 }
 
 // Terminators run first-registered-first, like the initialisers.
@@ -86,10 +87,10 @@ int EngineLifecycle::Shutdown()
     LogInfo("Завершение работы движка:");
     if (!RunAll(terminators)) {
         LogError("Завершение работы движка неудачно.");
-        return 1;
+        return StatusFailed;
     }
     LogInfo("Завершение работы движка завершилось удачно.");
-    return 0;
+    return StatusOk;
 }
 
 void EngineLifecycle::Release()

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/core/String.h"
+#include "engine/core/Status.h"
 
 namespace Vorn {
 
@@ -40,17 +41,17 @@ public:
     int Insert(const Key& key, const Value& value)
     {
         if (!buckets)
-            return 2;
+            return StatusNoMemory;
         Entry** link = &buckets[HashKey(key) % bucketCount];
         for (; *link; link = &(*link)->next)
             if ((*link)->key == key)
-                return 1;
+                return StatusFailed;
         Entry* entry = new (std::nothrow) Entry{ key, value, nullptr };
         if (!entry)
-            return 2;
+            return StatusNoMemory;
         *link = entry;
         ++count;
-        return 0;
+        return StatusOk;
     }
 
     // The value stored for an equal key, or null.
@@ -68,17 +69,17 @@ public:
     int Remove(const Key& key)
     {
         if (!buckets)
-            return 3;
+            return StatusMissing;
         for (Entry** link = &buckets[HashKey(key) % bucketCount]; *link; link = &(*link)->next) {
             if ((*link)->key == key) {
                 Entry* entry = *link;
                 *link = entry->next;
                 delete entry;
                 --count;
-                return 0;
+                return StatusOk;
             }
         }
-        return 3;
+        return StatusMissing;
     }
 
     void Clear()

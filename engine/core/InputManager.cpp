@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Pointer.h"
+#include "engine/core/Status.h"
 
 namespace Vorn {
 
@@ -45,21 +46,21 @@ int InputManager::RegisterHandler(InputHandler* handler)
 {
     if (!handler) {
         LogWarning("Указатель на обработчик ввода равен 0.");
-        return 3;
+        return StatusMissing;
     }
     for (HandlerNode* node = handlers; node; node = node->next) {
         if (node->handler == handler) {
             LogWarning("Обработчик ввода [%s] уже зарегестрирован.", handler->GetName().GetBuffer());
-            return 0;
+            return StatusOk;
         }
     }
     HandlerNode* node = new (std::nothrow) HandlerNode{ Pointer<InputHandler>(handler), handlers };
     if (!node) {
         LogError("Недостаточно памяти для регистрации обработчика ввода [%s].", handler->GetName().GetBuffer());
-        return 2;
+        return StatusNoMemory;
     }
     handlers = node;
-    return 0;
+    return StatusOk;
 }
 
 int32_t InputManager::GetHandlerCount() const
@@ -80,10 +81,10 @@ int InputManager::ProcessInput()
 {
     if (PumpMessages() != 0) {
         LogError("Системный ввод неудачен.");
-        return 1;
+        return StatusFailed;
     }
     DeliverEvents();
-    return 0;
+    return StatusOk;
 }
 
 void InputManager::DeliverEvents()
@@ -133,10 +134,10 @@ int InputManager::Initialize()
         delete instance;
         instance = nullptr;
         LogError("Недостаточно памяти для инициализации менеджера ввода.");
-        return 1;
+        return StatusFailed;
     }
     LogInfo("Менеджер ввода инициализирован.");
-    return 0;
+    return StatusOk;
 }
 
 int InputManager::Terminate()
@@ -145,7 +146,7 @@ int InputManager::Terminate()
     delete instance;
     instance = nullptr;
     LogInfo("Менеджер ввода завершил работу.");
-    return 0;
+    return StatusOk;
 }
 
 namespace {
@@ -163,7 +164,7 @@ int RegisterInputHandler(InputHandler* handler)
 {
     if (!instance) {
         ReportMissingManager();
-        return 1;
+        return StatusFailed;
     }
     return instance->RegisterHandler(handler);
 }
@@ -179,7 +180,7 @@ int ProcessInput()
 {
     if (!instance) {
         ReportMissingManager();
-        return 1;
+        return StatusFailed;
     }
     return instance->ProcessInput();
 }

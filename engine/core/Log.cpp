@@ -5,6 +5,7 @@
 
 #include "engine/core/Array.h"
 #include "engine/core/Pointer.h"
+#include "engine/core/Status.h"
 
 namespace Vorn {
 
@@ -74,33 +75,33 @@ VORN_DEFINE_LOG_FUNCTION(LogCritical, LogLevel::CriticalError)
 int RegisterSink(LogSink* sink)
 {
     if (!sink)
-        return 3;
+        return StatusMissing;
     if (FindSink(sink) >= 0) {
         LogWarning("Объект вывода сообщений уже зарегестрирован. [%s]", sink->GetName().GetBuffer());
-        return 0;
+        return StatusOk;
     }
     if (!sinks) {
         sinks = new (std::nothrow) SinkList(1, 1);
         if (!sinks)
-            return 2;
+            return StatusNoMemory;
     }
     if (sinks->Append(Pointer<LogSink>(sink)) != 0)
-        return 2;
+        return StatusNoMemory;
     LogInfo("Объект вывода сообщений зарегестрирован. [%s]", sink->GetName().GetBuffer());
-    return 0;
+    return StatusOk;
 }
 
 int UnregisterSink(LogSink* sink)
 {
     if (!sinks || !sink)
-        return 3;
+        return StatusMissing;
     const int32_t index = FindSink(sink);
     if (index < 0)
-        return 3;
+        return StatusMissing;
     // The sink still receives its own unregistration line.
     LogInfo("Объект вывода сообщений разрегестрирован. [%s]", sink->GetName().GetBuffer());
     sinks->RemoveAt(index);
-    return 0;
+    return StatusOk;
 }
 
 int GetSinkCount()

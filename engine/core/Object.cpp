@@ -2,6 +2,7 @@
 
 #include "engine/animation/Controller.h"
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 
 namespace Vorn {
@@ -30,23 +31,23 @@ int Object::InitializeClass()
 {
     if (FactoryTable::Insert(TYPE.GetName(), &Object::Create) != 0) {
         LogCritical("Инициализация класса [Object] прошла неудачно.");
-        return 1;
+        return StatusFailed;
     }
     LogInfo("Инициализация класса [Object] прошла удачно.");
-    return 0;
+    return StatusOk;
 }
 
 int Object::TerminateClass()
 {
     FactoryTable::Remove(TYPE.GetName());
     LogInfo("Завершение работы класса [Object] прошло удачно.");
-    return 0;
+    return StatusOk;
 }
 
 int Object::Create(Object**)
 {
     LogCritical("Создание объекта абстрактного класса [Object].");
-    return 1;
+    return StatusFailed;
 }
 
 Object::Object(const String& objectName) : Named(objectName), id(nextObjectId++), controllers(nullptr) {}
@@ -68,17 +69,17 @@ int Object::AttachController(Controller* controller)
 {
     if (!controller) {
         LogWarning("Указатель на устанавливаемый контроллер равен 0. Имя[%s] ID[%d]", name.GetBuffer(), id);
-        return 3;
+        return StatusMissing;
     }
     ControllerNode* node = new (std::nothrow) ControllerNode{ Pointer<Controller>(controller), controllers };
     if (!node) {
         LogWarning("Недостаточно памяти для создания узла списка при установке контроллера. Имя[%s] ID[%d]",
                    name.GetBuffer(), id);
-        return 2;
+        return StatusNoMemory;
     }
     controllers = node;
     controller->SetControlledObject(this);
-    return 0;
+    return StatusOk;
 }
 
 int32_t Object::GetControllerCount() const
@@ -127,20 +128,20 @@ int Object::Save(Stream& stream)
 {
     if (stream.WriteString(name) != 0) {
         LogError("Невозможно сохранить имя объекта. Имя[%s] ID[%d]", name.GetBuffer(), id);
-        return 1;
+        return StatusFailed;
     }
     const int32_t count = GetControllerCount();
     if (stream.WriteInt32(count) != 0) {
         LogError("Невозможно сохранить количество контроллеров объекта. Имя[%s] ID[%d]", name.GetBuffer(), id);
-        return 1;
+        return StatusFailed;
     }
     for (int32_t index = count - 1; index >= 0; --index) {
         if (stream.WriteObject(GetController(index).Get()) != 0) {
             LogError("Невозможно сохранить контроллер объекта. Имя[%s] ID[%d]", name.GetBuffer(), id);
-            return 1;
+            return StatusFailed;
         }
     }
-    return 0;
+    return StatusOk;
 }
 
 int Object::Load(Stream& stream)
@@ -148,28 +149,28 @@ int Object::Load(Stream& stream)
     String loadedName;
     if (stream.ReadString(loadedName) != 0) {
         LogError("Невозможно загрузить имя объекта. ID[%d]", id);
-        return 1;
+        return StatusFailed;
     }
     SetName(loadedName);
     int32_t count = 0;
     // Each controller reference takes at least four bytes.
     if (stream.ReadInt32(count) != 0 || stream.CheckCount(count, 4) != 0) {
         LogError("Невозможно загрузить количество контроллеров объекта. Имя[%s] ID[%d]", name.GetBuffer(), id);
-        return 1;
+        return StatusFailed;
     }
     for (int32_t i = 0; i < count; ++i) {
         Controller* controller = nullptr;
         if (stream.ReadOwnedObject(controller) != 0) {
             LogError("Невозможно загрузить контроллер объекта. Имя[%s] ID[%d]", name.GetBuffer(), id);
-            return 1;
+            return StatusFailed;
         }
         if (AttachController(controller) != 0) {
             LogError("Невозможно установить контроллер объекта. Имя[%s] ID[%d]", name.GetBuffer(), id);
-            return 1;
+            return StatusFailed;
         }
         controller->NoteControlledObject(stream);
     }
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

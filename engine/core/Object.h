@@ -15,6 +15,7 @@
 #include "engine/core/Pointer.h"
 #include "engine/core/RefCounted.h"
 #include "engine/core/Rtti.h"
+#include "engine/core/Status.h"
 
 namespace Vorn {
 
@@ -49,11 +50,16 @@ public:
     {                                                                                               \
         return ::Vorn::RegisterOnce(classRegistered, &Class::InitializeClass, &Class::TerminateClass); \
     }                                                                                               \
-    int Class::InitializeClass() { return ::Vorn::FactoryTable::Insert(TYPE.GetName(), &Class::Create) == 0 ? 0 : 1; } \
+    int Class::InitializeClass()                                                                    \
+    {                                                                                               \
+        if (::Vorn::FactoryTable::Insert(TYPE.GetName(), &Class::Create) != 0)                      \
+            return ::Vorn::StatusFailed;                                                            \
+        return ::Vorn::StatusOk;                                                                    \
+    }                                                                                               \
     int Class::TerminateClass()                                                                     \
     {                                                                                               \
         ::Vorn::FactoryTable::Remove(TYPE.GetName());                                               \
-        return 0;                                                                                   \
+        return ::Vorn::StatusOk;                                                                    \
     }
 
 #define VORN_IMPLEMENT_CLASS(Class, Parent, typeName)          \
@@ -62,14 +68,14 @@ public:
     {                                                          \
         Class* created = new (std::nothrow) Class();           \
         if (!created)                                          \
-            return 2;                                          \
+            return ::Vorn::StatusNoMemory;                     \
         *out = created;                                        \
-        return 0;                                              \
+        return ::Vorn::StatusOk;                               \
     }
 
 #define VORN_IMPLEMENT_ABSTRACT_CLASS(Class, Parent, typeName) \
     VORN_IMPLEMENT_CLASS_RECORD(Class, Parent, typeName)       \
-    int Class::Create(::Vorn::Object**) { return 1; }
+    int Class::Create(::Vorn::Object**) { return ::Vorn::StatusFailed; }
 
 class Object : public Named, public virtual RefCounted {
 public:

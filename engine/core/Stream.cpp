@@ -8,6 +8,7 @@
 #include "engine/core/Color.h"
 #include "engine/core/Log.h"
 #include "engine/core/Quaternion.h"
+#include "engine/core/Status.h"
 #include "engine/core/Transform.h"
 #include "engine/core/Vector2.h"
 #include "engine/core/Vector3.h"
@@ -17,7 +18,7 @@ namespace Vorn {
 
 Stream::Stream(int32_t initialCapacity, int32_t growthIncrement)
     : buffer(nullptr), capacity(0), increment(growthIncrement < 0 ? 0 : growthIncrement), position(0),
-      identifiers(32), status(0), created(0, 256), loading(MaxObjectDepth, 0), nextReadOwns(false), kept(0, 4),
+      identifiers(32), status(StatusOk), created(0, 256), loading(MaxObjectDepth, 0), nextReadOwns(false), kept(0, 4),
       owningLinks(0, 256), borrowedLinks(0, 64)
 {
     if (initialCapacity > 0) {
@@ -26,7 +27,7 @@ Stream::Stream(int32_t initialCapacity, int32_t growthIncrement)
             capacity = initialCapacity;
         } else {
             LogError("Недостаточно памяти для создания буффера потока.");
-            status = 2;
+            status = StatusNoMemory;
         }
     }
 }
@@ -53,7 +54,7 @@ void Stream::AdoptBuffer(uint8_t* bytes, int32_t byteCount)
 void Stream::Reset()
 {
     position = 0;
-    status = 0;
+    status = StatusOk;
     loading.Clear();
     nextReadOwns = false;
     identifiers.Clear();
@@ -70,7 +71,7 @@ int Stream::Write(const void* source, int32_t byteCount)
         return status;
     }
     if (byteCount < 0) {
-        status = 1;
+        status = StatusFailed;
         return status;
     }
     // The buffer grows by exactly one increment per step, never by doubling.
@@ -78,9 +79,9 @@ int Stream::Write(const void* source, int32_t byteCount)
         const int64_t grown = static_cast<int64_t>(capacity) + increment;
         if (increment == 0) {
             LogWarning("Приращение буффера равно 0.");
-            status = 1;
+            status = StatusFailed;
         } else if (grown > INT32_MAX) {
-            status = 2;
+            status = StatusNoMemory;
         } else {
             uint8_t* fresh = new (std::nothrow) uint8_t[static_cast<size_t>(grown)];
             if (fresh) {
@@ -92,7 +93,7 @@ int Stream::Write(const void* source, int32_t byteCount)
                 continue;
             }
             LogError("Недостаточно памяти для создания буффера потока.");
-            status = 2;
+            status = StatusNoMemory;
         }
         LogWarning("Невозможно записать данные вследствие малого размера буффера.");
         return status;
@@ -111,12 +112,12 @@ int Stream::Read(void* destination, int32_t byteCount)
     }
     if (!buffer) {
         LogWarning("Невозможно считать данные. Буффер не существует.");
-        status = 1;
+        status = StatusFailed;
         return status;
     }
     if (byteCount < 0 || static_cast<int64_t>(position) + byteCount > capacity) {
         LogWarning("Невозможно считать данные. Буффер переполнен.");
-        status = 1;
+        status = StatusFailed;
         return status;
     }
     if (byteCount > 0)
@@ -131,7 +132,7 @@ int Stream::CheckCount(int32_t count, int32_t minimumBytes)
         return status;
     if (count < 0 || static_cast<int64_t>(count) * (minimumBytes > 0 ? minimumBytes : 1) > GetRemaining()) {
         LogError("Неверное количество элементов в потоке [%d].", count);
-        status = 1;
+        status = StatusFailed;
     }
     return status;
 }
@@ -290,13 +291,13 @@ int Stream::ReadString(String& value)
     // allocated for it.
     if (length < 0 || length > GetRemaining()) {
         LogWarning("Невозможно считать данные. Буффер переполнен.");
-        status = 1;
+        status = StatusFailed;
         return status;
     }
     char* text = new (std::nothrow) char[static_cast<size_t>(length) + 1];
     if (!text) {
         LogWarning("Недостаточно памяти для загрузки строки.");
-        status = 2;
+        status = StatusNoMemory;
         return status;
     }
     if (Read(text, length) == 0) {
@@ -351,13 +352,13 @@ int Stream::WriteObject(Object* object)
     WriteInt32(id);
     // Entered before the object's own data, so that a reference back to an object whose
     // record is still being written comes out as its bare identifier.
-    if (identifiers.Insert(id, object) == 2 && status == 0)
-        status = 2;
+    if (identifiers.Insert(id, object) == StatusNoMemory && status == 0)
+        status = StatusNoMemory;
     WriteString(object->GetType().GetName());
     if (status != 0)
         return status;
     if (object->Save(*this) != 0 && status == 0)
-        status = 1;
+        status = StatusFailed;
     LogInfo("RTTI[%s] ID[%d] Name[%s] Pointer[%d]", object->GetType().GetName().GetBuffer(), id,
             object->GetName().GetBuffer(), position);
     return status;
@@ -398,31 +399,31 @@ int Stream::ReadReference(Object*& object)
     CreateFunction create = FactoryTable::Find(typeName);
     if (!create) {
         LogError("Невозможно найти функцию создания объекта. RTTI[%s] ID[%d]", typeName.GetBuffer(), id);
-        status = 1;
+        status = StatusFailed;
         return status;
     }
     if (loading.GetCount() >= MaxObjectDepth) {
         LogError("Слишком глубокая вложенность объектов. RTTI[%s] ID[%d]", typeName.GetBuffer(), id);
-        status = 1;
+        status = StatusFailed;
         return status;
     }
     Object* fresh = nullptr;
     if (create(&fresh) != 0 || !fresh) {
         LogError("Невозможно создать объект. RTTI[%s] ID[%d]", typeName.GetBuffer(), id);
-        status = 1;
+        status = StatusFailed;
         return status;
     }
     // If either step fails, the object is freed by this hold or later by the reset.
     Pointer<Object> hold(fresh);
     if (created.Append(hold) != 0 || identifiers.Insert(id, fresh) != 0) {
-        status = 2;
+        status = StatusNoMemory;
         return status;
     }
     loading.Append(LoadingRecord{ fresh, owned });
     const int loaded = fresh->Load(*this);
     loading.RemoveAt(loading.GetCount() - 1);
     if (loaded != 0 && status == 0)
-        status = 1;
+        status = StatusFailed;
     object = fresh;
     LogInfo("RTTI[%s] ID[%d] Name[%s] Pointer[%d]", typeName.GetBuffer(), fresh->GetID(),
             fresh->GetName().GetBuffer(), position);
@@ -445,7 +446,7 @@ int Stream::RefuseCycle(const Object* object)
 {
     LogError("Объект не может владеть объектом, в который он вложен. RTTI[%s] ID[%d]",
              object->GetType().GetName().GetBuffer(), object->GetID());
-    status = 1;
+    status = StatusFailed;
     return status;
 }
 
@@ -453,7 +454,7 @@ int Stream::RefuseType(Object* object, const Rtti& expected)
 {
     LogError("Неверный тип объекта. RTTI[%s] ID[%d] Ожидается[%s]", object->GetType().GetName().GetBuffer(),
              object->GetID(), expected.GetName().GetBuffer());
-    status = 1;
+    status = StatusFailed;
     return status;
 }
 
@@ -572,7 +573,7 @@ int64_t VersionNumber(const EngineVersion& version)
 int WriteScene(Stream& stream, Object* root)
 {
     stream.WriteVersion(Engine::GetVersion());
-    return stream.WriteObject(root) == 0 ? 0 : 1;
+    return stream.WriteObject(root) == 0 ? StatusOk : StatusFailed;
 }
 
 int ReadScene(Stream& stream, Pointer<Object>& root)
@@ -580,17 +581,17 @@ int ReadScene(Stream& stream, Pointer<Object>& root)
     root = nullptr;
     EngineVersion fileVersion = { 0, 0, 0 };
     if (stream.ReadVersion(fileVersion) != 0)
-        return 1;
+        return StatusFailed;
     if (VersionNumber(fileVersion) < VersionNumber(Engine::GetVersion())) {
         LogError("Версия файла сцены v.%d.%d.%d не поддерживается.", fileVersion.major, fileVersion.minor,
                  fileVersion.build);
-        return 1;
+        return StatusFailed;
     }
     Object* object = nullptr;
     if (stream.ReadObject(object) != 0)
-        return 1;
+        return StatusFailed;
     root = object;
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

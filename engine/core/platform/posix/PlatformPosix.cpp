@@ -13,6 +13,7 @@
 
 #include "engine/core/Array.h"
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 
 namespace Vorn {
 
@@ -59,12 +60,12 @@ int CreateSystemWindow(WindowHandle* window, const String& name, WindowHandle, b
     LogInfo("Создание системного окна [%s].", name.GetBuffer());
     if (!window) {
         LogError("Указатель на окно равен 0.");
-        return 3;
+        return StatusMissing;
     }
     String& className = WindowClassName();
     className = ClassNameOf(name);
     LogError("Невозможно зарегестрировать класс окна [%s].", className.GetBuffer());
-    return 1;
+    return StatusFailed;
 }
 
 int DestroySystemWindow(WindowHandle window)
@@ -72,26 +73,26 @@ int DestroySystemWindow(WindowHandle window)
     if (window) {
         // No window of ours can exist here, so whatever this is cannot be destroyed.
         LogError("Невозможно удалить системное окно.");
-        return 1;
+        return StatusFailed;
     }
     LogWarning("Указатель на окно равен 0.");
-    return 0;
+    return StatusOk;
 }
 
 int ReadMediaResource(int32_t id, const uint8_t** data, int32_t* size)
 {
     if (!data || !size) {
         LogError("Указатель на данные ресурса равен 0.");
-        return 3;
+        return StatusMissing;
     }
     const MediaResource* resource = FindMediaResource(id);
     if (!resource) {
         LogError("Невозможно найти ресурс ID[%d].", id);
-        return 1;
+        return StatusFailed;
     }
     *data = resource->data;
     *size = resource->size;
-    return 0;
+    return StatusOk;
 }
 
 // A later registration of the same number replaces the earlier one, as relinking the
@@ -127,25 +128,25 @@ void ShowSystemMessageBox(const String& text)
 int CreateTemporaryFile(const char* prefix, String* path)
 {
     if (!prefix || !path)
-        return 1;
+        return StatusFailed;
     const char* folder = getenv("TMPDIR");
     if (!folder || !*folder)
         folder = "/tmp";
     char pattern[4096];
     const int length = std::snprintf(pattern, sizeof pattern, "%s/%sXXXXXX", folder, prefix);
     if (length < 0 || static_cast<size_t>(length) >= sizeof pattern)
-        return 1;
+        return StatusFailed;
     const int descriptor = mkstemp(pattern);
     if (descriptor < 0)
-        return 1;
+        return StatusFailed;
     close(descriptor);
     *path = String(pattern);
-    return 0;
+    return StatusOk;
 }
 
 int PumpMessages()
 {
-    return 0;
+    return StatusOk;
 }
 
 void* OpenLibrary(const String& path)

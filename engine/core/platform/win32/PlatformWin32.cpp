@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 
 namespace Vorn {
 
@@ -12,24 +13,24 @@ int ReadMediaResource(int32_t id, const uint8_t** data, int32_t* size)
 {
     if (!data || !size) {
         LogError("Указатель на данные ресурса равен 0.");
-        return 3;
+        return StatusMissing;
     }
     // A resource number is a 16-bit value; anything wider would alias another number.
     HMODULE program = GetModuleHandleA(nullptr);
     HRSRC found = (id > 0 && id <= 0xFFFF) ? FindResourceA(program, MAKEINTRESOURCEA(id), "MEDIADATA") : nullptr;
     if (!found) {
         LogError("Невозможно найти ресурс ID[%d].", id);
-        return 1;
+        return StatusFailed;
     }
     HGLOBAL loaded = LoadResource(program, found);
     const void* bytes = loaded ? LockResource(loaded) : nullptr;
     if (!bytes) {
         LogError("Невозможно загрузить ресурс ID[%d].", id);
-        return 1;
+        return StatusFailed;
     }
     *data = static_cast<const uint8_t*>(bytes);
     *size = static_cast<int32_t>(SizeofResource(program, found));
-    return 0;
+    return StatusOk;
 }
 
 // The executable carries its resources from the resource script; nothing to register.
@@ -48,15 +49,15 @@ void ShowSystemMessageBox(const String& text)
 int CreateTemporaryFile(const char* prefix, String* path)
 {
     if (!prefix || !path)
-        return 1;
+        return StatusFailed;
     char folder[MAX_PATH];
     char name[MAX_PATH];
     const DWORD length = GetTempPathA(sizeof folder, folder);
     // GetTempFileNameA makes the file itself, so no other process can take the name.
     if (length == 0 || length >= sizeof folder || GetTempFileNameA(folder, prefix, 0, name) == 0)
-        return 1;
+        return StatusFailed;
     *path = String(name);
-    return 0;
+    return StatusOk;
 }
 
 int PumpMessages()
@@ -66,7 +67,7 @@ int PumpMessages()
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    return 0;
+    return StatusOk;
 }
 
 void* OpenLibrary(const String& path)

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/platform/win32/EngineWindowProc.h"
 
 namespace Vorn {
@@ -114,10 +115,10 @@ int CreateChildWindow(WindowHandle* window, const String& name, HWND parent)
     if (!created) {
         DestroySystemWindow(nullptr);
         LogError("Невозможно создать окно [%s].", name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     *window = created;
-    return 0;
+    return StatusOk;
 }
 
 bool ModeQualifies(const DEVMODEA& mode, int32_t bitsPerPixel, int32_t x, int32_t y, int32_t width, int32_t height)
@@ -163,10 +164,10 @@ int CreateDesktopWindow(WindowHandle* window, const String& name, int32_t x, int
                                    ProgramInstance(), nullptr);
     if (!created) {
         DestroySystemWindow(nullptr);
-        return 1;
+        return StatusFailed;
     }
     StoreWindow(window, created);
-    return 0;
+    return StatusOk;
 }
 
 } // namespace
@@ -177,13 +178,13 @@ int CreateSystemWindow(WindowHandle* window, const String& name, WindowHandle pa
     LogInfo("Создание системного окна [%s].", name.GetBuffer());
     if (!window) {
         LogError("Указатель на окно равен 0.");
-        return 3;
+        return StatusMissing;
     }
     String& className = WindowClassName();
     className = ClassNameOf(name);
     if (!RegisterEngineClass(className)) {
         LogError("Невозможно зарегестрировать класс окна [%s].", className.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     if (parent)
         return CreateChildWindow(window, name, static_cast<HWND>(parent));
@@ -194,16 +195,16 @@ int CreateSystemWindow(WindowHandle* window, const String& name, WindowHandle pa
     if (FirstDisplayDevice(&device)) {
         if ((device.StateFlags & mirroringDriverFlag) != 0 || !MonitorLiesIn(device)) {
             DestroySystemWindow(nullptr);
-            return 1;
+            return StatusFailed;
         }
         if (!fullScreen)
             return CreateDesktopWindow(window, name, x, y, width, height);
         if (CreateFullScreenWindow(window, name, device, bitsPerPixel, x, y, width, height))
-            return 0;
+            return StatusOk;
     }
     if (!*window)
         DestroySystemWindow(nullptr);
-    return 0;
+    return StatusOk;
 }
 
 int DestroySystemWindow(WindowHandle window)
@@ -216,14 +217,14 @@ int DestroySystemWindow(WindowHandle window)
         LogWarning("Указатель на окно равен 0.");
     } else if (!DestroyWindow(static_cast<HWND>(window))) {
         LogError("Невозможно удалить системное окно.");
-        return 1;
+        return StatusFailed;
     }
     RestoreAllDisplays();
     if (!UnregisterClassA(WindowClassName().GetBuffer(), ProgramInstance())) {
         LogError("Невозможно разрегестрировать класс системного окна.");
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn
