@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/Status.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/ImageBytes.h"
 #include "engine/resources/VirtualFile.h"
@@ -50,7 +51,7 @@ int Decode(const uint8_t* bytes, int64_t size, Picture& picture)
 {
     using namespace ImageBytes;
     if (!bytes || size < HeadersSize || Get16(bytes) != BitmapType)
-        return 1;
+        return StatusFailed;
     const int64_t dataOffset = Get32(bytes + 10);
     const int64_t infoSize = Get32(bytes + 14);
     const int64_t width = static_cast<int32_t>(Get32(bytes + 18));
@@ -59,28 +60,28 @@ int Decode(const uint8_t* bytes, int64_t size, Picture& picture)
     // A smaller (older) info header lays its fields out differently; a compressed bitmap
     // would be taken for pixels.
     if (infoSize < InfoHeaderSize || Get32(bytes + 30) != NoCompression || format < 0)
-        return 1;
+        return StatusFailed;
     const bool topDown = storedHeight < 0;
     const int64_t height = topDown ? -storedHeight : storedHeight;
     if (width <= 0 || height <= 0 || !Image::IsSaneSize(width, height, 1, format))
-        return 1;
+        return StatusFailed;
     const int32_t bytesPerPixel = Image::BytesPerPixel(format);
     const int64_t rowBytes = width * bytesPerPixel;
     const int64_t stride = PaddedRowSize(rowBytes);
     // The last row's padding may be missing: nothing is read from it.
     if (dataOffset < FileHeaderSize + infoSize || dataOffset + stride * (height - 1) + rowBytes > size)
-        return 1;
+        return StatusFailed;
 
     uint8_t* pixels = new (std::nothrow) uint8_t[static_cast<size_t>(rowBytes * height)];
     if (!pixels)
-        return 1;
+        return StatusFailed;
     for (int64_t row = 0; row < height; ++row) {
         uint8_t* target = pixels + (topDown ? height - 1 - row : row) * rowBytes;
         std::memcpy(target, bytes + dataOffset + row * stride, static_cast<size_t>(rowBytes));
     }
     SwapRedBlue(pixels, width * height, bytesPerPixel);
     picture = { static_cast<int32_t>(width), static_cast<int32_t>(height), format, pixels };
-    return 0;
+    return StatusOk;
 }
 
 } // namespace
@@ -95,43 +96,43 @@ BmpImageCodec::BmpImageCodec() : ImageCodec(String("BMPImageCodec"))
 int BmpImageCodec::Load(VirtualFile* file, Image* image)
 {
     if (!file || !image)
-        return 3;
+        return StatusMissing;
     if (file->Open(VirtualFile::ReadMode) != 0)
-        return 1;
+        return StatusFailed;
     Picture picture = {};
     int status = Decode(file->GetBuffer(), file->GetCapacity(), picture);
     if (file->Close() != 0)
-        status = 1;
+        status = StatusFailed;
     if (status != 0) {
         delete[] picture.pixels;
         return status;
     }
     SetPicture(image, picture.width, picture.height, picture.format, picture.pixels);
-    return 0;
+    return StatusOk;
 }
 
 int BmpImageCodec::Save(VirtualFile* file, Image* image)
 {
     using namespace ImageBytes;
     if (!file || !image)
-        return 1;
+        return StatusFailed;
     const int32_t format = image->GetFormat();
     if (format != PixelRgb && format != PixelAlpha)
-        return 3;
+        return StatusMissing;
     const int32_t width = image->GetWidth();
     const int32_t height = image->GetHeight();
     if (!image->GetData() || width <= 0 || height <= 0)
-        return 1;
+        return StatusFailed;
     const int32_t bytesPerPixel = image->GetBytesPerPixel();
     const int64_t rowBytes = int64_t(width) * bytesPerPixel;
     const int64_t stride = PaddedRowSize(rowBytes);
     const int64_t fileSize = HeadersSize + stride * height;
     if (fileSize > INT32_MAX)
-        return 1;
+        return StatusFailed;
 
     uint8_t* block = new (std::nothrow) uint8_t[static_cast<size_t>(fileSize)];
     if (!block)
-        return 2;
+        return StatusNoMemory;
     std::memset(block, 0, static_cast<size_t>(fileSize));
     Put16(block, BitmapType);
     Put32(block + 2, static_cast<uint32_t>(fileSize));

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/render/Renderer.h"
 
@@ -44,17 +45,17 @@ int BufferOf<Element>::Save(Stream& stream)
 {
     if (Object::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteInt32(count) != 0) {
         LogError("Невозможно сохранить количество данных буффера. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     if (count > 0 && stream.Write(data, GetDataSize()) != 0) {
         LogError("Невозможно сохранить данные буффера. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 template <class Element>
@@ -62,19 +63,19 @@ int BufferOf<Element>::Load(Stream& stream)
 {
     if (Object::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
-        return 1;
+        return StatusFailed;
     }
     int32_t loadedCount = 0;
     if (stream.ReadInt32(loadedCount) != 0 || loadedCount < 0) {
         if (loadedCount < 0)
             stream.CheckCount(loadedCount, 1); // a negative count leaves the stream in its error state
         LogError("Невозможно загрузить количество данных буффера. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     // Elements the rest of the data cannot hold are refused before anything is allocated.
     if (stream.CheckCount(loadedCount, int32_t(sizeof(Element))) != 0) {
         LogError("Невозможно загрузить данные буффера. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     delete[] data;
     data = nullptr;
@@ -83,16 +84,16 @@ int BufferOf<Element>::Load(Stream& stream)
         data = new (std::nothrow) Element[static_cast<size_t>(loadedCount)];
         if (!data) {
             LogError("Недостаточно памяти для создания буффера. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-            return 2;
+            return StatusNoMemory;
         }
         count = loadedCount;
         if (stream.Read(data, GetDataSize()) != 0) {
             LogError("Невозможно загрузить данные буффера. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-            return 1;
+            return StatusFailed;
         }
     }
     SetChanged(true);
-    return 0;
+    return StatusOk;
 }
 
 template class BufferOf<float>;

@@ -1,6 +1,7 @@
 #include "engine/resources/Codec.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/VirtualFile.h"
 
@@ -12,27 +13,27 @@ int Codec::Accepts(const VirtualFile* file) const
 {
     if (!file) {
         LogWarning("Указатель на файл равен 0 при проверке кодеком [%s].", name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     const String extension = file->GetExtension();
     for (int32_t i = 0; i < extensions.GetCount(); ++i)
         if (extensions[i] == extension)
-            return 0;
-    return 1;
+            return StatusOk;
+    return StatusFailed;
 }
 
 int Codec::AddExtension(const String& extension)
 {
-    return extensions.Append(extension) == 0 ? 0 : 2;
+    return extensions.Append(extension) == 0 ? StatusOk : StatusNoMemory;
 }
 
 int FileCodec::Save(VirtualFile* archive, VirtualDirectory* directory)
 {
     if (!archive || !directory)
-        return 1;
+        return StatusFailed;
     if (archive->Open(VirtualFile::WriteMode) != 0)
-        return 1;
-    return archive->Close() == 0 ? 0 : 1;
+        return StatusFailed;
+    return archive->Close() == 0 ? StatusOk : StatusFailed;
 }
 
 void ImageCodec::SetWidth(Image* image, int32_t width)
@@ -75,10 +76,10 @@ void ImageCodec::SetPicture(Image* image, int32_t width, int32_t height, int32_t
 int ImageCodec::WriteWholeFile(VirtualFile* file, const uint8_t* block, int32_t size)
 {
     if (file->Open(VirtualFile::WriteMode) != 0)
-        return 1;
-    int status = file->Write(block, size) == 0 ? 0 : 1;
+        return StatusFailed;
+    int status = file->Write(block, size) == 0 ? StatusOk : StatusFailed;
     if (file->Close() != 0)
-        status = 1;
+        status = StatusFailed;
     return status;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/Array.h"
 #include "engine/core/Named.h"
 #include "engine/core/Pointer.h"
+#include "engine/core/Status.h"
 #include "engine/core/RefCounted.h"
 #include "engine/core/String.h"
 #include "engine/resources/Module.h"
@@ -39,9 +40,9 @@ template <class CodecClass>
 int CreateCodecOf(Codec** codec)
 {
     if (!codec)
-        return 3;
+        return StatusMissing;
     *codec = new (std::nothrow) CodecClass();
-    return *codec ? 0 : 2;
+    return *codec ? StatusOk : StatusNoMemory;
 }
 
 class Codec : public Named, public virtual RefCounted {

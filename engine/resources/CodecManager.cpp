@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Manager.h"
 #include "engine/core/Object.h"
+#include "engine/core/Status.h"
 #include "engine/resources/ModuleManager.h"
 #include "engine/resources/VirtualFile.h"
 
@@ -66,33 +67,33 @@ int LoadCodec(const String& name, Codec** codec)
     if (Codec* registered = FindCodec(name)) {
         if (codec)
             *codec = registered;
-        return 0;
+        return StatusOk;
     }
     LogInfo("Загружается кодек [%s].", name.GetBuffer());
     Module* module = ModuleManager::FindModule(name);
     if (!module) {
         LogError("Не найден модуль для кодека [%s].", name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     CreateCodecFunction create = nullptr;
     if (FindFunction(*module, &create, String("CreateCodec")) != 0 || !create) {
         LogError("В модуле не найдена функция создания кодека [%s].", name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     Codec* created = nullptr;
     if (create(&created) != 0 || !created) {
         LogError("Создание кодека [%s] неудачно.", name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     const Pointer<Codec> hold(created);
     created->SetModule(module);
     if (RegisterCodec(created) != 0) {
         LogError("Невозможно зарегестрировать кодек [%s].", name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     if (codec)
         *codec = created;
-    return 0;
+    return StatusOk;
 }
 
 Codec* FindCodecForFile(const VirtualFile* file)
@@ -112,18 +113,18 @@ int LoadSceneFromFile(VirtualFile* file, Pointer<Object>& root)
     root = nullptr;
     if (!file) {
         LogWarning("Указатель на файл или сцену равен 0.");
-        return 3;
+        return StatusMissing;
     }
     SceneCodec* codec = dynamic_cast<SceneCodec*>(FindCodecForFile(file));
     if (!codec) {
         LogWarning("Не найден кодек для файла [%s].", file->GetPath().GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     if (codec->Load(file, root) != 0) {
         LogError("Неудачна загрузка сцены из файла [%s].", file->GetPath().GetBuffer());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 } // namespace CodecManager

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Manager.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Status.h"
 #include "engine/resources/Codec.h"
 #include "engine/resources/CodecManager.h"
 #include "engine/resources/VirtualDirectory.h"
@@ -65,12 +66,12 @@ int MountArchive(VirtualFile* archive, const String& password)
 {
     if (!archive) {
         LogWarning("Указатель на архив равен 0.");
-        return 3;
+        return StatusMissing;
     }
     FileCodec* codec = dynamic_cast<FileCodec*>(CodecManager::FindCodecForFile(archive));
     if (!codec) {
         LogWarning("Не найден кодек для архива [%s].", archive->GetName().GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     VirtualDirectory* directory = nullptr;
     const int status = codec->Load(archive, &directory, password);
@@ -81,9 +82,9 @@ int MountArchive(VirtualFile* archive, const String& password)
     if (!root || root->AttachDirectory(directory) != 0) {
         LogError("Невозможно подсоединить директорию [%s] к корню.", directory->GetName().GetBuffer());
         delete directory;
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int MountResourceArchive(int32_t id, const String& name, const String& password)
@@ -98,7 +99,7 @@ int MountResourceArchive(int32_t id, const String& name, const String& password)
     MemoryFile* file = new (std::nothrow) MemoryFile(name);
     if (!file) {
         LogError("Недостаточно памяти для создания виртуального файла.");
-        return 2;
+        return StatusNoMemory;
     }
     // The resource lives in the program image: the file borrows it and must not free it.
     file->SetSourceData(data, size > 0 ? static_cast<uint32_t>(size) : 0);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/resources/Codec.h"
 #include "engine/resources/CodecManager.h"
@@ -99,55 +100,55 @@ int Image::AllocateData(int32_t sliceCount)
     if (!IsSaneSize(width, height, sliceCount, format)) {
         width = 0;
         height = 0;
-        return 2;
+        return StatusNoMemory;
     }
     const int64_t size = GetPlaneSize() * sliceCount;
     if (size == 0)
-        return 0;
+        return StatusOk;
     data = new (std::nothrow) uint8_t[static_cast<size_t>(size)];
     if (!data) {
         width = 0;
         height = 0;
-        return 2;
+        return StatusNoMemory;
     }
-    return 0;
+    return StatusOk;
 }
 
 int Image::LoadFromFile(VirtualFile* file)
 {
     if (!file) {
         LogWarning("Указатель на файл равен 0 при загрузке изображения [%s].", name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     // An extension that belongs to a scene or archive codec counts as no codec at all.
     ImageCodec* codec = dynamic_cast<ImageCodec*>(CodecManager::FindCodecForFile(file));
     if (!codec) {
         LogWarning("Не найден кодек для файла при загрузке изображения [%s].", name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     if (codec->Load(file, this) != 0) {
         LogError("Неудачна загрузка изображения [%s].", name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int Image::SaveToFile(VirtualFile* file)
 {
     if (!file) {
         LogWarning("Указатель на файл равен 0 при сохранении изображения [%s].", name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     ImageCodec* codec = dynamic_cast<ImageCodec*>(CodecManager::FindCodecForFile(file));
     if (!codec) {
         LogWarning("Не найден кодек для файла при сохранении изображения [%s].", name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     if (codec->Save(file, this) != 0) {
         LogError("Неудачно сохранение изображения [%s].", name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 // An image from a file is stored as the file's name alone: its pixels come back from
@@ -156,27 +157,27 @@ int Image::SaveFields(Stream& stream, const int32_t* depthField)
 {
     if (Object::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteString(fileName) != 0) {
         LogError("Невозможно сохранить имя файла изображения. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     if (!fileName.IsEmpty())
-        return 0;
+        return StatusOk;
     if (stream.WriteInt32(width) != 0) {
         LogError("Невозможно сохранить ширину изображения. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteInt32(height) != 0 || (depthField && stream.WriteInt32(*depthField) != 0)) {
         LogError("Невозможно сохранить высоту изображения. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteInt32(format) != 0) {
         LogError("Невозможно сохранить формат изображения. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 // An image made in memory gets a buffer of its size, not filled: its owner (a render
@@ -185,21 +186,21 @@ int Image::LoadFields(Stream& stream, int32_t* depthField)
 {
     if (Object::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
-        return 1;
+        return StatusFailed;
     }
     String loadedFileName;
     if (stream.ReadString(loadedFileName) != 0) {
         LogError("Невозможно загрузить имя файла изображения. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     fileName = loadedFileName;
     if (!fileName.IsEmpty()) {
         if (LoadFromFile(FileManager::FindFile(fileName)) != 0) {
             LogError("Невозможно загрузить изображение из файла. ID[%d] Имя[%s] Файл[%s]", GetID(), name.GetBuffer(),
                      fileName.GetBuffer());
-            return 1;
+            return StatusFailed;
         }
-        return 0;
+        return StatusOk;
     }
     int32_t loadedWidth = 0;
     int32_t loadedHeight = 0;
@@ -207,15 +208,15 @@ int Image::LoadFields(Stream& stream, int32_t* depthField)
     int32_t loadedFormat = PixelNone;
     if (stream.ReadInt32(loadedWidth) != 0) {
         LogError("Невозможно загрузить ширину изображения. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     if (stream.ReadInt32(loadedHeight) != 0 || (depthField && stream.ReadInt32(loadedDepth) != 0)) {
         LogError("Невозможно загрузить высоту изображения. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     if (stream.ReadInt32(loadedFormat) != 0 || !IsKnownFormat(loadedFormat)) {
         LogError("Невозможно загрузить формат изображения. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     width = loadedWidth;
     height = loadedHeight;
@@ -226,9 +227,9 @@ int Image::LoadFields(Stream& stream, int32_t* depthField)
         if (depthField)
             *depthField = 0;
         LogError("Недостаточно памяти для создания изображения. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-        return 2;
+        return StatusNoMemory;
     }
-    return 0;
+    return StatusOk;
 }
 
 int Image::Save(Stream& stream)

@@ -12,6 +12,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Status.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/VirtualFile.h"
 
@@ -141,7 +142,7 @@ int Decode(Decoding& decoding, const uint8_t* bytes, int64_t size)
         jpeg_destroy_decompress(&info);
         delete[] decoding.pixels;
         decoding.pixels = nullptr;
-        return 1;
+        return StatusFailed;
     }
     jpeg_create_decompress(&info);
     decoding.source.next_input_byte = bytes;
@@ -160,7 +161,7 @@ int Decode(Decoding& decoding, const uint8_t* bytes, int64_t size)
     const int format = FormatFor(info);
     if (format < 0 || !IsWithinBudget(info, format, size)) {
         jpeg_destroy_decompress(&info);
-        return 1;
+        return StatusFailed;
     }
     decoding.width = static_cast<int32_t>(info.output_width);
     decoding.height = static_cast<int32_t>(info.output_height);
@@ -169,7 +170,7 @@ int Decode(Decoding& decoding, const uint8_t* bytes, int64_t size)
     decoding.pixels = new (std::nothrow) uint8_t[static_cast<size_t>(rowBytes * decoding.height)];
     if (!decoding.pixels) {
         jpeg_destroy_decompress(&info);
-        return 1;
+        return StatusFailed;
     }
     jpeg_start_decompress(&info);
     if (int64_t(info.output_width) != decoding.width || int64_t(info.output_height) != decoding.height ||
@@ -182,7 +183,7 @@ int Decode(Decoding& decoding, const uint8_t* bytes, int64_t size)
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return 0;
+    return StatusOk;
 }
 
 // --- encoding -------------------------------------------------------------------------
@@ -202,7 +203,7 @@ int Encode(Encoding& encoding, std::FILE* target, const Image& image)
         jpeg_destroy_compress(&info);
         delete[] encoding.greyRow;
         encoding.greyRow = nullptr;
-        return 1;
+        return StatusFailed;
     }
     jpeg_create_compress(&info);
     jpeg_stdio_dest(&info, target);
@@ -219,7 +220,7 @@ int Encode(Encoding& encoding, std::FILE* target, const Image& image)
         encoding.greyRow = new (std::nothrow) uint8_t[static_cast<size_t>(width) * 3];
         if (!encoding.greyRow) {
             jpeg_destroy_compress(&info);
-            return 2;
+            return StatusNoMemory;
         }
     }
     jpeg_start_compress(&info, TRUE);
@@ -238,7 +239,7 @@ int Encode(Encoding& encoding, std::FILE* target, const Image& image)
     jpeg_destroy_compress(&info);
     delete[] encoding.greyRow;
     encoding.greyRow = nullptr;
-    return 0;
+    return StatusOk;
 }
 
 // Status 0, 1 when the file cannot be read, 2 when memory runs out.
@@ -246,17 +247,17 @@ int ReadWholeFile(const char* path, uint8_t*& bytes, int32_t& size)
 {
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
-        return 1;
+        return StatusFailed;
     long length = -1;
     if (std::fseek(file, 0, SEEK_END) == 0)
         length = std::ftell(file);
-    int status = length >= 0 && length <= INT32_MAX && std::fseek(file, 0, SEEK_SET) == 0 ? 0 : 1;
+    int status = length >= 0 && length <= INT32_MAX && std::fseek(file, 0, SEEK_SET) == 0 ? StatusOk : StatusFailed;
     if (status == 0) {
         bytes = new (std::nothrow) uint8_t[static_cast<size_t>(length)];
         if (!bytes)
-            status = 2;
+            status = StatusNoMemory;
         else if (length > 0 && std::fread(bytes, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length))
-            status = 1;
+            status = StatusFailed;
         size = static_cast<int32_t>(length);
     }
     std::fclose(file);
@@ -278,45 +279,45 @@ JpgImageCodec::JpgImageCodec() : ImageCodec(String("JPGImageCodec"))
 int JpgImageCodec::Load(VirtualFile* file, Image* image)
 {
     if (!file || !image)
-        return 3;
+        return StatusMissing;
     if (file->Open(VirtualFile::ReadMode) != 0)
-        return 1;
+        return StatusFailed;
     Decoding decoding = {};
     int status = Decode(decoding, file->GetBuffer(), file->GetCapacity());
     if (file->Close() != 0)
-        status = 1;
+        status = StatusFailed;
     if (status != 0) {
         delete[] decoding.pixels;
         return status;
     }
     SetPicture(image, decoding.width, decoding.height, decoding.format, decoding.pixels);
-    return 0;
+    return StatusOk;
 }
 
 int JpgImageCodec::Save(VirtualFile* file, Image* image)
 {
     if (!file || !image)
-        return 3;
+        return StatusMissing;
     if (image->GetFormat() != PixelRgb && image->GetFormat() != PixelAlpha)
-        return 3;
+        return StatusMissing;
     if (!image->GetData() || image->GetWidth() <= 0 || image->GetHeight() <= 0)
-        return 1;
+        return StatusFailed;
     if (file->Open(VirtualFile::WriteMode) != 0)
-        return 1;
+        return StatusFailed;
     // libjpeg writes to a C file; the user's temporary folder is the one place an installed
     // saver can be sure to write (its current folder is often the system folder).
     String temporaryPath;
     if (CreateTemporaryFile(TemporaryFilePrefix, &temporaryPath) != 0) {
         file->Close();
-        return 1;
+        return StatusFailed;
     }
     std::FILE* temporary = std::fopen(temporaryPath.GetBuffer(), "wb");
-    int status = temporary ? 0 : 1;
+    int status = temporary ? StatusOk : StatusFailed;
     if (temporary) {
         Encoding encoding = {};
         status = Encode(encoding, temporary, *image);
         if (std::fclose(temporary) != 0 && status == 0)
-            status = 1;
+            status = StatusFailed;
     }
     uint8_t* bytes = nullptr;
     int32_t size = 0;
@@ -324,10 +325,10 @@ int JpgImageCodec::Save(VirtualFile* file, Image* image)
         status = ReadWholeFile(temporaryPath.GetBuffer(), bytes, size);
     std::remove(temporaryPath.GetBuffer());
     if (status == 0 && file->Write(bytes, size) != 0)
-        status = 1;
+        status = StatusFailed;
     delete[] bytes;
     if (file->Close() != 0 && status == 0)
-        status = 1;
+        status = StatusFailed;
     return status;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Status.h"
 #include "engine/resources/FileManager.h"
 #include "engine/resources/VirtualDirectory.h"
 #include "engine/resources/VirtualFile.h"
@@ -37,15 +38,15 @@ int StaticModule::FindSymbol(void** symbol, const String& symbolName)
 {
     if (!symbol) {
         LogWarning("Указатель на символ [%s] равен 0.", symbolName.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     void* const* found = symbols.Find(symbolName);
     if (!found) {
         LogWarning("Невозможно найти символ [%s] в модуле [%s].", symbolName.GetBuffer(), name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     *symbol = *found;
-    return 0;
+    return StatusOk;
 }
 
 // --- DynamicModule -------------------------------------------------------------------
@@ -67,21 +68,21 @@ int DynamicModule::FindSymbol(void** symbol, const String& symbolName)
 {
     if (!library || !symbol) {
         LogWarning("Указатель при поиске символа [%s] равен 0.", symbolName.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     *symbol = FindLibrarySymbol(library, symbolName);
     if (!*symbol) {
         LogWarning("Символ [%s] не найден в модуле [%s].", symbolName.GetBuffer(), name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int LoadDynamicModule(DynamicModule** module, const String& moduleName)
 {
     if (!module) {
         LogWarning("Указатель на модуль [%s] равен 0.", moduleName.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     *module = nullptr;
     LogInfo("Загружается модуль [%s].", moduleName.GetBuffer());
@@ -89,38 +90,38 @@ int LoadDynamicModule(DynamicModule** module, const String& moduleName)
     VirtualFile* file = FileManager::FindFile(fileName);
     if (!file) {
         LogWarning("Не найден файл модуля [%s].", fileName.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     DynamicModule* created = new (std::nothrow) DynamicModule(moduleName);
     if (!created) {
         LogWarning("Недостаточно памяти для создания модуля [%s].", moduleName.GetBuffer());
-        return 2;
+        return StatusNoMemory;
     }
     created->library = OpenLibrary(file->GetPath());
     if (!created->library) {
         delete created;
         LogWarning("Загрузка модуля [%s] неудачна.", moduleName.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     *module = created;
-    return 0;
+    return StatusOk;
 }
 
 int UnloadDynamicModule(DynamicModule* module)
 {
     if (!module) {
         LogWarning("Указатель на модуль [%s] равен 0.", "");
-        return 3;
+        return StatusMissing;
     }
     LogInfo("Выгружается модуль [%s].", module->GetName().GetBuffer());
     if (!module->library)
-        return 0;
+        return StatusOk;
     if (!CloseLibrary(module->library)) {
         LogWarning("Выгрузка модуля [%s] неудачна.", module->GetName().GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     module->library = nullptr;
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

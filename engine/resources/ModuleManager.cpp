@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Manager.h"
 #include "engine/core/Pointer.h"
+#include "engine/core/Status.h"
 
 namespace Vorn {
 
@@ -65,7 +66,7 @@ int LoadModule(const String& name, Module** module)
     if (Module* registered = FindModule(name)) {
         if (module)
             *module = registered;
-        return 0;
+        return StatusOk;
     }
     LogInfo("Загружается модуль [%s].", name.GetBuffer());
     DynamicModule* loaded = nullptr;
@@ -81,15 +82,15 @@ int LoadModule(const String& name, Module** module)
         LogWarning("В модуле не найдена функция инициализации модуля [%s].", name.GetBuffer());
     } else if (initialize() != 0) {
         LogError("Неудачна инициализация модуля.");
-        return 1;
+        return StatusFailed;
     }
     if (RegisterModule(loaded) != 0) {
         LogError("Невозможно зарегестрировать модуль [%s].", name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     if (module)
         *module = loaded;
-    return 0;
+    return StatusOk;
 }
 
 } // namespace ModuleManager

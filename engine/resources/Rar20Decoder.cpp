@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/Status.h"
+
 namespace Vorn {
 
 using namespace Rar20;
@@ -269,7 +271,7 @@ int Rar20Decoder::ReadTables()
         levelLengths[i] = uint8_t(reader.Read(4));
     }
     if (!HuffmanCode::IsDecodable(levelLengths, LevelSymbols))
-        return 1;
+        return StatusFailed;
     levelCode.Build(levelLengths, LevelSymbols);
 
     static const uint8_t noLengths[MaxTableSize] = {};
@@ -279,10 +281,10 @@ int Rar20Decoder::ReadTables()
     for (int i = 0; i < total;) {
         reader.Refill();
         if (reader.IsPastEnd())
-            return 1;
+            return StatusFailed;
         int symbol = DecodeSymbol(levelCode, reader);
         if (symbol < 0)
-            return 1;
+            return StatusFailed;
         if (symbol < 16) {
             lengths[i] = uint8_t((base[i] + symbol) & 15);
             ++i;
@@ -292,7 +294,7 @@ int Rar20Decoder::ReadTables()
         uint8_t value = 0;
         if (symbol == 16) {
             if (i == 0)
-                return 1;
+                return StatusFailed;
             run = 3 + int(reader.Read(2));
             value = lengths[i - 1];
         } else if (symbol == 17) {
@@ -304,16 +306,16 @@ int Rar20Decoder::ReadTables()
             lengths[i++] = value;
     }
     if (reader.IsPastEnd())
-        return 1;
+        return StatusFailed;
 
     if (audio) {
         for (int c = 0; c < channels; ++c)
             if (!HuffmanCode::IsDecodable(lengths + c * AudioSymbols, AudioSymbols))
-                return 1;
+                return StatusFailed;
     } else if (!HuffmanCode::IsDecodable(lengths, MainSymbols) ||
                !HuffmanCode::IsDecodable(lengths + MainSymbols, DistanceSymbols) ||
                !HuffmanCode::IsDecodable(lengths + MainSymbols + DistanceSymbols, LengthSymbols)) {
-        return 1;
+        return StatusFailed;
     }
 
     if (!keep)
@@ -332,7 +334,7 @@ int Rar20Decoder::ReadTables()
     }
     audioMode = audio;
     tablesRead = true;
-    return 0;
+    return StatusOk;
 }
 
 void Rar20Decoder::ReadTrailingTables()
@@ -358,18 +360,18 @@ int Rar20Decoder::DecodeLz(uint32_t target, uint32_t limit, uint32_t& produced)
     uint32_t pos = windowPos;
     uint32_t done = produced;
     BitReader bits = reader;
-    int status = 0;
+    int status = StatusOk;
 
     while (done < target) {
         bits.Refill();
         if (bits.phantom && bits.IsPastEnd()) {
-            status = 1;
+            status = StatusFailed;
             break;
         }
         int symbol = DecodeSymbol(mainCode, bits);
         if (symbol < 256) {
             if (symbol < 0) {
-                status = 1;
+                status = StatusFailed;
                 break;
             }
             win[pos] = uint8_t(symbol);
@@ -385,7 +387,7 @@ int Rar20Decoder::DecodeLz(uint32_t target, uint32_t limit, uint32_t& produced)
             length = lengthBase[slot] + 3 + bits.Read(lengthBits[slot]);
             int distanceSlot = DecodeSymbol(distanceCode, bits);
             if (distanceSlot < 0) {
-                status = 1;
+                status = StatusFailed;
                 break;
             }
             distance = distanceBase[distanceSlot] + 1 + bits.Read(distanceBits[distanceSlot]);
@@ -411,7 +413,7 @@ int Rar20Decoder::DecodeLz(uint32_t target, uint32_t limit, uint32_t& produced)
             distance = oldDistances[(oldDistanceIndex - uint32_t(symbol - RepeatLastSymbol)) & 3];
             int slot = DecodeSymbol(lengthCode, bits);
             if (slot < 0) {
-                status = 1;
+                status = StatusFailed;
                 break;
             }
             length = lengthBase[slot] + 2 + bits.Read(lengthBits[slot]);
@@ -433,7 +435,7 @@ int Rar20Decoder::DecodeLz(uint32_t target, uint32_t limit, uint32_t& produced)
         lastDistance = distance;
         lastLength = length;
         if (length > limit - done || (length && (distance == 0 || distance > historySize + done))) {
-            status = 1;
+            status = StatusFailed;
             break;
         }
 
@@ -549,9 +551,9 @@ int Rar20Decoder::DecodeAudioLanes(uint32_t target, uint32_t& produced)
     windowPos = pos;
     produced = done;
     if (!stopped)
-        return 0;
+        return StatusOk;
     if (symbol < 0)
-        return 1;
+        return StatusFailed;
     return ReadTables();
 }
 
@@ -574,12 +576,12 @@ int Rar20Decoder::DecodeThroughRing(uint32_t unpackedSize, OutputBuffer* output)
             if (first > produced)
                 first = produced;
             if (!output->Append(window + chunkStart, first) || !output->Append(window, produced - first))
-                return 2;
+                return StatusNoMemory;
         }
         historySize += produced;
         remaining -= produced;
     }
-    return 0;
+    return StatusOk;
 }
 
 // Unpacks straight into the output buffer, which then is the whole history: no ring, no
@@ -592,7 +594,7 @@ int Rar20Decoder::DecodeLinear(uint32_t unpackedSize, OutputBuffer& output)
         uint64_t wanted = uint64_t(target) + MaxMatchLength;
         output.size = produced; // what a move to a bigger buffer must carry over
         if (!output.Reserve(uint32_t(wanted < unpackedSize ? wanted : unpackedSize)))
-            return 2;
+            return StatusNoMemory;
         window = output.data;
         windowSize = output.capacity;
         windowMask = 0xFFFFFFFFu;
@@ -604,7 +606,7 @@ int Rar20Decoder::DecodeLinear(uint32_t unpackedSize, OutputBuffer& output)
         }
     }
     output.size = unpackedSize;
-    return 0;
+    return StatusOk;
 }
 
 void Rar20Decoder::UseRing()
@@ -623,10 +625,10 @@ int Rar20Decoder::DecodeFile(const uint8_t* packed, size_t packedSize, uint32_t 
     if (!continueSolid)
         Reset();
     if (broken)
-        return 1;
+        return StatusFailed;
     bool linear = outBuffer && !continueSolid && !solidFollows;
     if (!linear && !GrowRing(historySize + unpackedSize))
-        return 2;
+        return StatusNoMemory;
 
     OutputBuffer output;
     output.limit = unpackedSize;
@@ -634,16 +636,16 @@ int Rar20Decoder::DecodeFile(const uint8_t* packed, size_t packedSize, uint32_t 
         // A guess that fits most files at once; the buffer still grows only as bytes come.
         uint64_t guess = uint64_t(packedSize) * 8 + 64 * 1024;
         if (!output.Reserve(uint32_t(guess < unpackedSize ? guess : unpackedSize ? unpackedSize : 1)))
-            return 2;
+            return StatusNoMemory;
     }
 
     if (unpackedSize > 0) {
         broken = true;
         if (!packed)
-            return 1;
+            return StatusFailed;
         reader.Start(packed, packedSize);
         if (!tablesRead && ReadTables() != 0)
-            return 1;
+            return StatusFailed;
         int status = linear ? DecodeLinear(unpackedSize, output) : DecodeThroughRing(unpackedSize, outBuffer ? &output : nullptr);
         UseRing();
         if (status)
@@ -657,7 +659,7 @@ int Rar20Decoder::DecodeFile(const uint8_t* packed, size_t packedSize, uint32_t 
         *outBuffer = output.data;
         output.data = nullptr;
     }
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/Status.h"
 #include "engine/resources/RarArchive.h"
 #include "engine/resources/VirtualDirectory.h"
 #include "engine/resources/VirtualFile.h"
@@ -90,26 +91,26 @@ int AddEntry(VirtualDirectory& top, const RarEntry& entry, const uint8_t* archiv
         --split;
     VirtualDirectory* parent = split < 0 ? &top : ProvideDirectory(top, entryName, split);
     if (!parent)
-        return 2;
+        return StatusNoMemory;
     const String lastComponent(entryName + split + 1, nameLength - split - 1);
 
     if (IsDirectoryEntry(entry)) {
         VirtualDirectory* directory = new (std::nothrow) VirtualDirectory(lastComponent);
         if (!directory)
-            return 2;
+            return StatusNoMemory;
         if (parent->AttachDirectory(directory) != 0) {
             delete directory;
-            return 2;
+            return StatusNoMemory;
         }
-        return 0;
+        return StatusOk;
     }
 
     MemoryFile* file = new (std::nothrow) MemoryFile(lastComponent);
     if (!file)
-        return 2;
+        return StatusNoMemory;
     if (parent->AttachFile(file) != 0) {
         delete file;
-        return 2;
+        return StatusNoMemory;
     }
     uint8_t* bytes = nullptr;
     uint32_t byteCount = 0;
@@ -118,7 +119,7 @@ int AddEntry(VirtualDirectory& top, const RarEntry& entry, const uint8_t* archiv
     else
         delete[] bytes;
     file->SetKeeper(keeper);
-    return 0;
+    return StatusOk;
 }
 
 } // namespace
@@ -133,10 +134,10 @@ Rar2FileCodec::Rar2FileCodec() : FileCodec(String("RAR2FileCodec"))
 int Rar2FileCodec::Load(VirtualFile* archive, VirtualDirectory** directory, const String& password)
 {
     if (!archive || !directory)
-        return 3;
+        return StatusMissing;
     *directory = nullptr;
     if (archive->Open(VirtualFile::ReadMode) != 0)
-        return 1;
+        return StatusFailed;
 
     // The open file's buffer holds exactly its size in bytes, so the copy never reads
     // past what is there.
@@ -145,7 +146,7 @@ int Rar2FileCodec::Load(VirtualFile* archive, VirtualDirectory** directory, cons
     uint8_t* copy = new (std::nothrow) uint8_t[byteCount];
     if (!copy) {
         archive->Close();
-        return 2;
+        return StatusNoMemory;
     }
     if (byteCount > 0)
         std::memcpy(copy, archive->GetBuffer(), byteCount);
@@ -153,20 +154,20 @@ int Rar2FileCodec::Load(VirtualFile* archive, VirtualDirectory** directory, cons
     RarEntry* listing = nullptr;
     ListArchive(copy, byteCount, &listing);
     VirtualDirectory* top = new (std::nothrow) VirtualDirectory(archive->GetName());
-    int status = top ? 0 : 2;
+    int status = top ? StatusOk : StatusNoMemory;
     for (const RarEntry* entry = listing; entry && status == 0; entry = entry->next)
         status = AddEntry(*top, *entry, copy, byteCount, password, this);
     FreeListing(listing);
     delete[] copy;
 
     if (archive->Close() != 0 && status == 0)
-        status = 1;
+        status = StatusFailed;
     if (status != 0) {
         delete top;
         return status;
     }
     *directory = top;
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

@@ -187,21 +187,21 @@ public:
         bytes = block.packed;
         size = block.available;
         if (!(block.flags & FileEncrypted))
-            return 0;
+            return StatusOk;
         if (!password || !*password || block.version != Rar20Version)
-            return 1;
+            return StatusFailed;
         size -= size % Rar20Cipher::BlockSize;
         if (size == 0)
-            return 0;
+            return StatusOk;
         copy = new (std::nothrow) uint8_t[size];
         if (!copy)
-            return 2;
+            return StatusNoMemory;
         std::memcpy(copy, block.packed, size);
         Rar20Cipher cipher;
         cipher.SetPassword(password);
         cipher.Decrypt(copy, size);
         bytes = copy;
-        return 0;
+        return StatusOk;
     }
 
     const uint8_t* bytes = nullptr;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/core/Object.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/resources/VirtualFile.h"
 
@@ -19,14 +20,14 @@ int StrSceneCodec::Load(VirtualFile* file, Pointer<Object>& root)
 {
     root = nullptr;
     if (!file)
-        return 3;
+        return StatusMissing;
     if (file->Open(VirtualFile::ReadMode) != 0)
-        return 1;
+        return StatusFailed;
     // The caller's Pointer holds the root, so the reset of the stream when it closes
     // frees only what a failed load left behind.
-    int status = ReadScene(*file, root) == 0 ? 0 : 1;
+    int status = ReadScene(*file, root) == 0 ? StatusOk : StatusFailed;
     if (file->Close() != 0)
-        status = 1;
+        status = StatusFailed;
     if (status != 0)
         root = nullptr;
     return status;
@@ -35,16 +36,16 @@ int StrSceneCodec::Load(VirtualFile* file, Pointer<Object>& root)
 int StrSceneCodec::Save(VirtualFile* file, Object* root)
 {
     if (!file)
-        return 3;
+        return StatusMissing;
     if (file->Open(VirtualFile::WriteMode) != 0)
-        return 1;
+        return StatusFailed;
     if (WriteScene(*file, root) != 0) {
         // Half a scene would load as a damaged file; an empty one is refused plainly.
         file->SetPosition(0);
         file->Close();
-        return 1;
+        return StatusFailed;
     }
-    return file->Close() == 0 ? 0 : 1;
+    return file->Close() == 0 ? StatusOk : StatusFailed;
 }
 
 } // namespace Vorn

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/Status.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/ImageBytes.h"
 #include "engine/resources/VirtualFile.h"
@@ -43,29 +44,29 @@ int DecodeRunLength(const uint8_t* bytes, int64_t size, int64_t position, int64_
     int64_t done = 0;
     while (done < pixelCount) {
         if (position >= size)
-            return 1;
+            return StatusFailed;
         const uint8_t packet = bytes[position++];
         const int64_t count = (packet & ~RunPacketBit) + 1;
         if (count > pixelCount - done)
-            return 1;
+            return StatusFailed;
         uint8_t* target = pixels + done * bytesPerPixel;
         if (packet & RunPacketBit) {
             if (position + bytesPerPixel > size)
-                return 1;
+                return StatusFailed;
             for (int64_t i = 0; i < count; ++i)
                 std::memcpy(target + i * bytesPerPixel, bytes + position, static_cast<size_t>(bytesPerPixel));
             position += bytesPerPixel;
         } else {
             const int64_t length = count * bytesPerPixel;
             if (position + length > size)
-                return 1;
+                return StatusFailed;
             std::memcpy(target, bytes + position, static_cast<size_t>(length));
             position += length;
         }
         done += count;
     }
     end = position;
-    return 0;
+    return StatusOk;
 }
 
 void ReverseRows(uint8_t* pixels, int64_t rowBytes, int64_t rowCount)
@@ -87,16 +88,16 @@ int TgaImageCodec::ReadLayout(const uint8_t* bytes, int64_t size, int64_t offset
 {
     using namespace ImageBytes;
     if (!bytes || offset < 0 || offset + HeaderSize > size)
-        return 1;
+        return StatusFailed;
     const uint8_t* header = bytes + offset;
     const uint8_t imageType = header[2];
     const int format = FormatForDepth(header[16]);
     if ((imageType != RawTrueColor && imageType != RunLengthTrueColor) || format < 0)
-        return 1;
+        return StatusFailed;
     const int32_t width = static_cast<int32_t>(Get16(header + 12));
     const int32_t height = static_cast<int32_t>(Get16(header + 14));
     if (width == 0 || height == 0 || !Image::IsSaneSize(width, height, 1, format))
-        return 1;
+        return StatusFailed;
     // True-colour pictures may still carry a colour map; its entries are skipped.
     const int64_t colorMapBytes = header[1] == ColorMapPresent ? int64_t(Get16(header + 5)) * ((header[7] + 7) / 8) : 0;
     const int32_t bytesPerPixel = Image::BytesPerPixel(format);
@@ -112,7 +113,7 @@ int TgaImageCodec::ReadLayout(const uint8_t* bytes, int64_t size, int64_t offset
     layout.minimumBytes = layout.runLength
                               ? (pixelCount + MaxPacketPixels - 1) / MaxPacketPixels * (1 + bytesPerPixel)
                               : pixelCount * bytesPerPixel;
-    return layout.pixelOffset + layout.minimumBytes <= size ? 0 : 1;
+    return layout.pixelOffset + layout.minimumBytes <= size ? StatusOk : StatusFailed;
 }
 
 int TgaImageCodec::ReadPixels(const uint8_t* bytes, int64_t size, const Layout& layout, uint8_t* pixels, int64_t& end)
@@ -121,18 +122,18 @@ int TgaImageCodec::ReadPixels(const uint8_t* bytes, int64_t size, const Layout& 
     const int64_t pixelCount = int64_t(layout.width) * layout.height;
     if (layout.runLength) {
         if (DecodeRunLength(bytes, size, layout.pixelOffset, pixelCount, bytesPerPixel, pixels, end) != 0)
-            return 1;
+            return StatusFailed;
     } else {
         const int64_t length = pixelCount * bytesPerPixel;
         if (layout.pixelOffset + length > size)
-            return 1;
+            return StatusFailed;
         std::memcpy(pixels, bytes + layout.pixelOffset, static_cast<size_t>(length));
         end = layout.pixelOffset + length;
     }
     if (layout.topDown)
         ReverseRows(pixels, int64_t(layout.width) * bytesPerPixel, layout.height);
     ImageBytes::SwapRedBlue(pixels, pixelCount, bytesPerPixel);
-    return 0;
+    return StatusOk;
 }
 
 int64_t TgaImageCodec::GetBlockSize(int32_t width, int32_t height, int32_t format)
@@ -162,9 +163,9 @@ void TgaImageCodec::WriteBlock(const uint8_t* pixels, int32_t width, int32_t hei
 int TgaImageCodec::Load(VirtualFile* file, Image* image)
 {
     if (!file || !image)
-        return 3;
+        return StatusMissing;
     if (file->Open(VirtualFile::ReadMode) != 0)
-        return 1;
+        return StatusFailed;
     const uint8_t* bytes = file->GetBuffer();
     const int64_t size = file->GetCapacity();
     Layout layout = {};
@@ -174,31 +175,31 @@ int TgaImageCodec::Load(VirtualFile* file, Image* image)
         const int64_t dataSize = int64_t(layout.width) * layout.height * Image::BytesPerPixel(layout.format);
         pixels = new (std::nothrow) uint8_t[static_cast<size_t>(dataSize)];
         int64_t end = 0;
-        status = pixels ? ReadPixels(bytes, size, layout, pixels, end) : 1;
+        status = pixels ? ReadPixels(bytes, size, layout, pixels, end) : StatusFailed;
     }
     if (file->Close() != 0)
-        status = 1;
+        status = StatusFailed;
     if (status != 0) {
         delete[] pixels;
         return status;
     }
     SetPicture(image, layout.width, layout.height, layout.format, pixels);
-    return 0;
+    return StatusOk;
 }
 
 int TgaImageCodec::Save(VirtualFile* file, Image* image)
 {
     if (!file || !image)
-        return 3;
+        return StatusMissing;
     const int32_t format = image->GetFormat();
     if (format != PixelRgb && format != PixelRgba)
-        return 3;
+        return StatusMissing;
     const int64_t blockSize = GetBlockSize(image->GetWidth(), image->GetHeight(), format);
     if (!image->GetData() || blockSize == 0 || blockSize > INT32_MAX)
-        return 1;
+        return StatusFailed;
     uint8_t* block = new (std::nothrow) uint8_t[static_cast<size_t>(blockSize)];
     if (!block)
-        return 2;
+        return StatusNoMemory;
     WriteBlock(image->GetData(), image->GetWidth(), image->GetHeight(), format, block);
     const int status = WriteWholeFile(file, block, static_cast<int32_t>(blockSize));
     delete[] block;

@@ -125,18 +125,18 @@ int VirtualDirectory::AttachDirectory(VirtualDirectory* directory)
 {
     if (!directory) {
         LogWarning("Указатель на присоединяемую директорию равен 0. Корневая директория [%s].", name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     if (directories.Find(directory) >= 0) {
         LogWarning("Присоединяемая директория [%s] уже присоединена к директории [%s].", directory->name.GetBuffer(),
                    name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     // A directory inside itself would make every walk of the tree endless.
     if (LiesWithin(directory)) {
         LogWarning("Невозможно присоединить директорию [%s] к её поддиректории [%s].", directory->name.GetBuffer(),
                    name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     if (directory->parent)
         directory->parent->DetachDirectory(directory);
@@ -149,37 +149,37 @@ int VirtualDirectory::AttachDirectory(VirtualDirectory* directory)
     directory->parent = this;
     if (at == directories.GetCount() - 1)
         LogInfo("Директория [%s] добавлена к директории [%s].", directory->name.GetBuffer(), name.GetBuffer());
-    return 0;
+    return StatusOk;
 }
 
 int VirtualDirectory::DetachDirectory(VirtualDirectory* directory)
 {
     if (!directory) {
         LogWarning("Указатель на отсоединяемую директорию равен 0. Корневая директория [%s].", name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     const int32_t index = directories.Find(directory);
     if (index < 0) {
         LogWarning("Удаляемая директория [%s] не найдена в директории [%s].", directory->name.GetBuffer(),
                    name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     directory->parent = nullptr;
     LogInfo("Директория [%s] удалена из директории [%s].", directory->name.GetBuffer(), name.GetBuffer());
     directories.RemoveAt(index);
-    return 0;
+    return StatusOk;
 }
 
 int VirtualDirectory::AttachFile(VirtualFile* file)
 {
     if (!file) {
         LogWarning("Указатель на присоединяемый файл равен 0. Корневая директория [%s].", name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     if (files.Find(file) >= 0) {
         LogWarning("Присоединяемый файл [%s] уже присоединена к директории [%s].", file->GetName().GetBuffer(),
                    name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     if (file->parent)
         file->parent->DetachFile(file);
@@ -192,24 +192,24 @@ int VirtualDirectory::AttachFile(VirtualFile* file)
     file->parent = this;
     if (at == files.GetCount() - 1)
         LogInfo("Файл [%s] добавлен к директории [%s].", file->GetName().GetBuffer(), name.GetBuffer());
-    return 0;
+    return StatusOk;
 }
 
 int VirtualDirectory::DetachFile(VirtualFile* file)
 {
     if (!file) {
         LogWarning("Указатель на отсоединяемый файл равен 0. Корневая директория [%s].", name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     const int32_t index = files.Find(file);
     if (index < 0) {
         LogWarning("Удаляемый файл [%s] не найден в директории [%s].", file->GetName().GetBuffer(), name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     file->parent = nullptr;
     LogInfo("Файл [%s] удалён из директории [%s].", file->GetName().GetBuffer(), name.GetBuffer());
     files.RemoveAt(index);
-    return 0;
+    return StatusOk;
 }
 
 VirtualDirectory* VirtualDirectory::FindSubdirectory(const char* componentName, int32_t length) const

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/resources/VirtualDirectory.h"
 
 namespace Vorn {
@@ -67,7 +68,7 @@ int VirtualFile::OpenDisk(int32_t openMode)
         handle = std::fopen(path.GetBuffer(), openFlags[openMode]);
     if (!handle) {
         LogWarning("Невозможно открыть файл [%s].", path.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     FreeBuffer();
     if (openMode == ReadMode) {
@@ -79,7 +80,7 @@ int VirtualFile::OpenDisk(int32_t openMode)
         }
     }
     Reset();
-    return 0;
+    return StatusOk;
 }
 
 int VirtualFile::ReadWholeDisk()
@@ -89,34 +90,34 @@ int VirtualFile::ReadWholeDisk()
         length = std::ftell(handle);
     if (length < 0 || length > INT32_MAX || std::fseek(handle, 0, SEEK_SET) != 0) {
         LogWarning("Невозможно открыть файл [%s].", GetPath().GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     const size_t byteCount = static_cast<size_t>(length);
     uint8_t* bytes = new (std::nothrow) uint8_t[byteCount];
     if (!bytes) {
         LogWarning("Недостаточно памяти для открытия файла [%s].", GetPath().GetBuffer());
-        return 2;
+        return StatusNoMemory;
     }
     if (byteCount > 0 && std::fread(bytes, 1, byteCount, handle) != byteCount) {
         delete[] bytes;
         LogWarning("Невозможно открыть файл [%s].", GetPath().GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     AdoptBuffer(bytes, static_cast<int32_t>(byteCount));
-    return 0;
+    return StatusOk;
 }
 
 int VirtualFile::Close()
 {
     if (!handle)
-        return 0;
+        return StatusOk;
     if (mode == WriteMode || mode == AppendMode) {
         // The position can be set anywhere; only bytes the buffer holds are written.
         const int32_t end = position < capacity ? position : capacity;
         const size_t byteCount = end > 0 ? static_cast<size_t>(end) : 0;
         if (byteCount > 0 && std::fwrite(buffer, 1, byteCount, handle) != byteCount) {
             LogWarning("В файл [%s] записаны не все данные.", GetPath().GetBuffer());
-            return 1;
+            return StatusFailed;
         }
     }
     // Buffered bytes reach the disk only here, so a failing close also means lost data.
@@ -126,9 +127,9 @@ int VirtualFile::Close()
     Reset();
     if (!closed && mode != ReadMode) {
         LogWarning("В файл [%s] записаны не все данные.", GetPath().GetBuffer());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 void VirtualFile::DropHandle()
@@ -144,11 +145,11 @@ int VirtualFile::Write(const void* source, int32_t byteCount)
 {
     if (!IsOpen()) {
         LogWarning("Запись в закрытый файл [%s].", GetPath().GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     if (mode == ReadMode) {
         LogWarning("Запись в файл [%s], открытый для чтения.", GetPath().GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     return Stream::Write(source, byteCount);
 }
@@ -157,11 +158,11 @@ int VirtualFile::Read(void* destination, int32_t byteCount)
 {
     if (!IsOpen()) {
         LogWarning("Чтение из закрытого файла [%s].", GetPath().GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     if (mode != ReadMode) {
         LogWarning("Чтение из файла [%s], открытого для записи.", GetPath().GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     return Stream::Read(destination, byteCount);
 }
@@ -204,36 +205,36 @@ int MemoryFile::Open(int32_t openMode)
 {
     if (open && Close() != 0) {
         LogWarning("Невозможно закрыть файл [%s].", GetPath().GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     mode = openMode;
     if (openMode != ReadMode || !sourceData)
-        return 1;
+        return StatusFailed;
     if (sourceSize > static_cast<uint32_t>(INT32_MAX)) {
         LogWarning("Недостаточно памяти для открытия файла [%s].", GetPath().GetBuffer());
-        return 2;
+        return StatusNoMemory;
     }
     uint8_t* bytes = new (std::nothrow) uint8_t[sourceSize];
     if (!bytes) {
         LogWarning("Недостаточно памяти для открытия файла [%s].", GetPath().GetBuffer());
-        return 2;
+        return StatusNoMemory;
     }
     if (sourceSize > 0)
         std::memcpy(bytes, sourceData, sourceSize);
     AdoptBuffer(bytes, static_cast<int32_t>(sourceSize));
     Reset();
     open = true;
-    return 0;
+    return StatusOk;
 }
 
 int MemoryFile::Close()
 {
     if (!open)
-        return 0;
+        return StatusOk;
     FreeBuffer();
     open = false;
     Reset();
-    return 0;
+    return StatusOk;
 }
 
 void MemoryFile::SetSourceData(const uint8_t* data, uint32_t size)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/Status.h"
 #include "engine/resources/Rar20Format.h"
 
 namespace Vorn {
@@ -750,7 +751,7 @@ public:
         writer.FinishByte();
         // Decoders that peek past the last code find this byte instead of the end.
         writer.PutByte(0);
-        return writer.failed ? 2 : 0;
+        return writer.failed ? StatusNoMemory : StatusOk;
     }
 
     BitWriter writer;
@@ -1234,13 +1235,13 @@ int CompressRar20(const uint8_t* data, uint32_t size, uint8_t** outBuffer, uint3
     if (stats)
         std::memset(stats, 0, sizeof *stats);
     if (!outBuffer || !outSize || (!data && size))
-        return 3;
+        return StatusMissing;
     if (size == 0)
-        return 0;
+        return StatusOk;
     Encoder* encoder = new (std::nothrow) Encoder;
     if (!encoder)
-        return 2;
-    int status = encoder->Allocate() ? encoder->Run(data, size) : 2;
+        return StatusNoMemory;
+    int status = encoder->Allocate() ? encoder->Run(data, size) : StatusNoMemory;
     if (status == 0) {
         *outSize = encoder->writer.size;
         *outBuffer = encoder->writer.Release();

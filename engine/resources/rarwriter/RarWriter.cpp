@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/Status.h"
 #include "engine/resources/Crc32.h"
 #include "engine/resources/rarwriter/Rar20Encoder.h"
 #include "engine/resources/RarArchive.h"
@@ -75,12 +76,12 @@ void SealHeader(uint8_t* header, size_t headerSize)
 int WriteEntry(const RarWriterEntry& entry, ByteSink& sink)
 {
     if (!entry.name)
-        return 3;
+        return StatusMissing;
     size_t nameSize = std::strlen(entry.name);
     if (nameSize == 0 || nameSize > size_t(MaxNameSize))
-        return 1;
+        return StatusFailed;
     if (!entry.isDirectory && !entry.data && entry.size)
-        return 3;
+        return StatusMissing;
 
     uint8_t* packed = nullptr;
     uint32_t packedSize = 0;
@@ -124,7 +125,7 @@ int WriteEntry(const RarWriterEntry& entry, ByteSink& sink)
 
     bool ok = sink.Append(header, headerSize) && sink.Append(body, packedSize);
     delete[] packed;
-    return ok ? 0 : 2;
+    return ok ? StatusOk : StatusNoMemory;
 }
 
 } // namespace
@@ -136,7 +137,7 @@ int WriteRarArchive(const RarWriterEntry* entries, int count, uint8_t** outBuffe
     if (outSize)
         *outSize = 0;
     if (!outBuffer || !outSize || (count > 0 && !entries) || count < 0)
-        return 3;
+        return StatusMissing;
 
     static const uint8_t marker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
     uint8_t mainHeader[13] = {};
@@ -146,7 +147,7 @@ int WriteRarArchive(const RarWriterEntry* entries, int count, uint8_t** outBuffe
 
     ByteSink sink;
     if (!sink.Append(marker, sizeof marker) || !sink.Append(mainHeader, sizeof mainHeader))
-        return 2;
+        return StatusNoMemory;
     for (int i = 0; i < count; ++i) {
         int status = WriteEntry(entries[i], sink);
         if (status)
@@ -155,7 +156,7 @@ int WriteRarArchive(const RarWriterEntry* entries, int count, uint8_t** outBuffe
     *outBuffer = sink.bytes;
     *outSize = sink.size;
     sink.bytes = nullptr;
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn
