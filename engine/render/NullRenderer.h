@@ -4,6 +4,7 @@
 // succeed without one.
 #pragma once
 
+#include "engine/core/Status.h"
 #include "engine/render/Renderer.h"
 
 namespace Vorn {
@@ -12,8 +13,8 @@ class NullRenderer : public Renderer {
 public:
     NullRenderer() = default;
 
-    int CreateDevice(int32_t, const String&, WindowHandle, int32_t, int32_t, int32_t, int32_t) override { return 0; }
-    int ReleaseDevice() override { return 0; }
+    int CreateDevice(int32_t, const String&, WindowHandle, int32_t, int32_t, int32_t, int32_t) override { return StatusOk; }
+    int ReleaseDevice() override { return StatusOk; }
     void ReleaseBuffer(Buffer*) override {}
     void ReleaseTexture(BaseTexture*) override {}
     void ReleaseShader(Shader*) override {}
@@ -42,10 +43,10 @@ public:
     {
         if (flags & ClearColor)
             clearColor = color;
-        return 0;
+        return StatusOk;
     }
-    int BeginScene() override { return 0; }
-    int Present() override { return 0; }
+    int BeginScene() override { return StatusOk; }
+    int Present() override { return StatusOk; }
     void GetWorldMatrix(Matrix4& matrix) override { matrix = world; }
     void SetWorldMatrix(const Matrix4& matrix) override { world = matrix; }
     void GetViewMatrix(Matrix4& matrix) override { matrix = view; }

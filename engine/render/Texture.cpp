@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/render/Renderer.h"
 
@@ -23,14 +24,14 @@ int SaveImageReference(BaseTexture& texture, Stream& stream, Image* image)
     if (texture.BaseTexture::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", texture.GetName().GetBuffer(),
                  texture.GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteObject(image) != 0) {
         LogError("Невозможно сохранить изображение текстуры. Имя[%s] ID[%d]", texture.GetName().GetBuffer(),
                  texture.GetID());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 template <class ImageType>
@@ -38,17 +39,17 @@ int LoadImageReference(BaseTexture& texture, Stream& stream, Pointer<ImageType>&
 {
     if (texture.BaseTexture::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные. ID[%d]", texture.GetID());
-        return 1;
+        return StatusFailed;
     }
     ImageType* loaded = nullptr;
     if (stream.ReadOwnedObject(loaded) != 0) {
         LogError("Невозможно загрузить изображение текстуры. ID[%d] Имя[%s]", texture.GetID(),
                  texture.GetName().GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     image = loaded;
     LogInfo("Текстура [%s] загружена.", texture.GetName().GetBuffer());
-    return 0;
+    return StatusOk;
 }
 
 Object* FindByName(Object& texture, Image* image, const String& wanted)
@@ -86,27 +87,27 @@ int BaseTexture::Save(Stream& stream)
 {
     if (Object::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteInt32(levelCount) != 0) {
         LogError("Невозможно сохранить количество мип-мэпов текстуры. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int BaseTexture::Load(Stream& stream)
 {
     if (Object::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.ReadInt32(levelCount) != 0) {
         LogError("Невозможно загрузить количество мип-мэпов текстуры. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     levelCount = 0;
-    return 0;
+    return StatusOk;
 }
 
 void BaseTexture::Update(double elapsedSeconds)

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "engine/core/Status.h"
 #include "engine/render/d3d9/D3D9Renderer.h"
 
 namespace Vorn {
@@ -11,17 +12,17 @@ namespace Vorn {
 int CreateD3D9Renderer(Renderer** slot)
 {
     if (GetRenderer() || !slot)
-        return 1;
+        return StatusFailed;
     // Only a presence test: the renderer links the runtime itself.
     HMODULE runtime = LoadLibraryA("d3d9.dll");
     if (!runtime)
-        return 1;
+        return StatusFailed;
     FreeLibrary(runtime);
     D3D9Renderer* renderer = new (std::nothrow) D3D9Renderer();
     if (!renderer)
-        return 1;
+        return StatusFailed;
     *slot = renderer;
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

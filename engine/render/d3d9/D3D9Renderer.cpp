@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/render/RenderStateBlock.h"
 #include "engine/render/d3d9/D3D9Common.h"
 
@@ -290,9 +291,9 @@ int D3D9Renderer::CreateDevice(int32_t modeIndex, const String&, WindowHandle, i
                                int32_t requestedWidth, int32_t requestedHeight)
 {
     if (!direct3D)
-        return 1;
+        return StatusFailed;
     if (modeIndex < 0 || modeIndex >= displayModes.GetCount())
-        return 3;
+        return StatusMissing;
     if (device)
         ReleaseDevice();
     const DisplayMode& mode = *displayModes[modeIndex];
@@ -367,7 +368,7 @@ int D3D9Renderer::CreateDevice(int32_t modeIndex, const String&, WindowHandle, i
     if (gammaSet)
         device->SetGammaRamp(0, D3DSGR_CALIBRATE, &gammaRamp);
     inScene = false;
-    return 0;
+    return StatusOk;
 }
 
 void D3D9Renderer::ReadCapabilities(D3DFORMAT adapterFormat, D3DFORMAT modeDepthFormat)
@@ -403,7 +404,7 @@ int D3D9Renderer::ReleaseDevice()
     currentDeclaration = nullptr;
     inScene = false;
     D3D9::Release(device);
-    return 0;
+    return StatusOk;
 }
 
 int D3D9Renderer::Clear(int32_t flags, const Color& color, float depth, int32_t stencil)
@@ -411,7 +412,7 @@ int D3D9Renderer::Clear(int32_t flags, const Color& color, float depth, int32_t 
     if (flags & ClearColor)
         clearColor = color;
     if (!device)
-        return 1;
+        return StatusFailed;
     const DWORD clearFlags = static_cast<DWORD>(flags) & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
     return D3D9::Status(device->Clear(0, nullptr, clearFlags, color.ToArgb(), depth, static_cast<DWORD>(stencil)),
                         "Clear");
@@ -422,7 +423,7 @@ int D3D9Renderer::Clear(int32_t flags, const Color& color, float depth, int32_t 
 int D3D9Renderer::BeginScene()
 {
     if (!device)
-        return 1;
+        return StatusFailed;
     const D3D9::KeepAlive hold(this);
     const HRESULT level =
         simulatedCooperativeLevel != D3D_OK ? simulatedCooperativeLevel : device->TestCooperativeLevel();
@@ -431,13 +432,13 @@ int D3D9Renderer::BeginScene()
         ReleaseAllObjects();
         if (level == D3DERR_DEVICENOTRESET)
             ResetLostDevice();
-        return 1;
+        return StatusFailed;
     }
     if (!inScene && D3D9::Status(device->BeginScene(), "BeginScene") == StatusOk)
         inScene = true;
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
-    return 0;
+    return StatusOk;
 }
 
 // Once the system gives the device back, a reset makes it usable again. Every
@@ -466,13 +467,13 @@ int D3D9Renderer::ResetLostDevice()
     device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
     if (gammaSet)
         device->SetGammaRamp(0, D3DSGR_CALIBRATE, &gammaRamp);
-    return 0;
+    return StatusOk;
 }
 
 int D3D9Renderer::Present()
 {
     if (!device)
-        return 1;
+        return StatusFailed;
     AbandonRecording();
     if (inScene) {
         device->EndScene();

@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Status.h"
 #include "engine/render/OcclusionQuery.h"
 #include "engine/render/Pass.h"
 #include "engine/render/Shader.h"
@@ -80,10 +81,10 @@ int D3D9Renderer::StoreObject(const Object& owner, RendererResource& resource, I
 {
     resource.StoreDeviceObject(&object, sizeof object);
     if (resource.GetResourceRenderer() == this && registry.Insert(owner.GetID(), &resource) == 0)
-        return 0;
+        return StatusOk;
     object->Release();
     resource.ResetDeviceObject();
-    return 1;
+    return StatusFailed;
 }
 
 // The reset comes last: it may let go of the last reference to this renderer.
@@ -363,7 +364,7 @@ int D3D9Renderer::UploadCubeTexture(CubeTexture& texture, IDirect3DCubeTexture9*
                                          nullptr))) {
         LogError("Невозможно создать системную текстуру для обновления изображения текстуры [%s].",
                  texture.GetName().GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     for (int32_t face = 0; face < 6; ++face) {
         D3DLOCKED_RECT locked{};
@@ -379,9 +380,9 @@ int D3D9Renderer::UploadCubeTexture(CubeTexture& texture, IDirect3DCubeTexture9*
     staging->Release();
     if (FAILED(updated)) {
         LogError("Невозможно обновить изображение текстуры [%s].", texture.GetName().GetBuffer());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 // Shaders -------------------------------------------------------------------------------
