@@ -1,6 +1,7 @@
 #include "engine/animation/Controller.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 
 namespace Vorn {
@@ -19,13 +20,13 @@ int Controller::Save(Stream& stream)
 {
     if (Object::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteBool(active) != 0) {
         LogError("Невозможно сохранить флаг активности контроллера. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 void Controller::NoteControlledObject(Stream& stream)
@@ -37,13 +38,13 @@ int Controller::Load(Stream& stream)
 {
     if (Object::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.ReadBool(active) != 0) {
         LogError("Невозможно загрузить флаг активности контроллера. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn
