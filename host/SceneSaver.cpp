@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "host/RegistryValues.h"
 
 namespace Vorn {
@@ -15,7 +16,7 @@ SceneSaver::SceneSaver()
 SceneSaver::~SceneSaver() {}
 
 // The scene ignores input; the host already ends the saver where it should.
-int SceneSaver::OnSaverInput(const InputEvent*) { return 0; }
+int SceneSaver::OnSaverInput(const InputEvent*) { return StatusOk; }
 
 // The scene's data and drawing arrive with the scene; until then every operation accepts
 // and does nothing, so teardown after any failed start-up succeeds.
@@ -23,14 +24,14 @@ int SceneSaver::SetDefaultOptions()
 {
     currentFilmResolution = defaultFilmResolution;
     currentOldFilmPower = defaultOldFilmPower;
-    return 0;
+    return StatusOk;
 }
 
 int SceneSaver::LogOptions()
 {
     LogInfo("Film Resolution: %s", currentFilmResolution ? "true" : "false");
     LogInfo("Old Film Power: %.3f", static_cast<double>(currentOldFilmPower));
-    return 0;
+    return StatusOk;
 }
 
 int SceneSaver::ParseDefaultOption(const String& key, const String& value)
@@ -40,7 +41,7 @@ int SceneSaver::ParseDefaultOption(const String& key, const String& value)
         defaultFilmResolution = number != 0;
     else if (key == String("OldFilmPower"))
         ParseFloat(value, defaultOldFilmPower);
-    return 0;
+    return StatusOk;
 }
 
 int SceneSaver::ReadOptions(HKEY key)
@@ -51,7 +52,7 @@ int SceneSaver::ReadOptions(HKEY key)
     // The float is kept as its raw IEEE-754 bits, so it comes back bit for bit.
     if (ReadRegistryDword(key, "OldFilmPower", value))
         std::memcpy(&currentOldFilmPower, &value, sizeof value);
-    return 0;
+    return StatusOk;
 }
 
 int SceneSaver::WriteOptions(HKEY key)
@@ -60,19 +61,19 @@ int SceneSaver::WriteOptions(HKEY key)
     std::memcpy(&bits, &currentOldFilmPower, sizeof bits);
     WriteRegistryDword(key, "FilmResolution", currentFilmResolution ? 1 : 0);
     WriteRegistryDword(key, "OldFilmPower", bits);
-    return 0;
+    return StatusOk;
 }
 int SceneSaver::OnSettingsMessage(HWND, UINT, WPARAM, LPARAM) { return 0; }
-int SceneSaver::ShowOptions() { return 0; }
-int SceneSaver::OnInitialize() { return 0; }
-int SceneSaver::OnShutdown() { return 0; }
-int SceneSaver::Update(double) { return 0; }
-int SceneSaver::Render() { return 0; }
-int SceneSaver::CreateVisuals() { return 0; }
-int SceneSaver::DestroyVisuals() { return 0; }
-int SceneSaver::CreateSaverData() { return 0; }
-int SceneSaver::DestroySaverData() { return 0; }
-int SceneSaver::CacheSaverData() { return 0; }
-int SceneSaver::OnSettingsInit(HWND) { return 0; }
+int SceneSaver::ShowOptions() { return StatusOk; }
+int SceneSaver::OnInitialize() { return StatusOk; }
+int SceneSaver::OnShutdown() { return StatusOk; }
+int SceneSaver::Update(double) { return StatusOk; }
+int SceneSaver::Render() { return StatusOk; }
+int SceneSaver::CreateVisuals() { return StatusOk; }
+int SceneSaver::DestroyVisuals() { return StatusOk; }
+int SceneSaver::CreateSaverData() { return StatusOk; }
+int SceneSaver::DestroySaverData() { return StatusOk; }
+int SceneSaver::CacheSaverData() { return StatusOk; }
+int SceneSaver::OnSettingsInit(HWND) { return StatusOk; }
 
 } // namespace Vorn

@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/InputManager.h"
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/CodecManager.h"
 #include "engine/resources/FileManager.h"
@@ -51,12 +52,12 @@ int RunSteps(ScreensaverApp& app, const Step (&steps)[count])
         if ((app.*step.run)() != 0) {
             LogError("%s", step.failure);
             if (step.fatal)
-                return 1;
+                return StatusFailed;
         } else if (step.success) {
             LogInfo("%s", step.success);
         }
     }
-    return 0;
+    return StatusOk;
 }
 
 } // namespace
@@ -79,15 +80,15 @@ int ScreensaverApp::Create()
 
     if (SelectMode() != 0) {
         LogError("Невозможно выбрать режим скринсейвера.");
-        return 1;
+        return StatusFailed;
     }
     LogInfo("Режим скринсейвера %d.", static_cast<int>(mode));
     if (RunSteps(*this, steps) != 0)
-        return 1;
+        return StatusFailed;
 
     if (mode != RunMode::Saver && mode != RunMode::Test) {
         running = true;
-        return 0;
+        return StatusOk;
     }
     if (Renderer* renderer = GetRenderer())
         renderer->SetGamma(current.Gamma);
@@ -99,9 +100,9 @@ int ScreensaverApp::Create()
         { &ScreensaverApp::CacheSaverData, "Невозможно закэшировать данные скринсейвера.", nullptr, true },
     };
     if (RunSteps(*this, saverSteps) != 0)
-        return 1;
+        return StatusFailed;
     running = true;
-    return 0;
+    return StatusOk;
 }
 
 int ScreensaverApp::Run()
@@ -116,9 +117,9 @@ int ScreensaverApp::Run()
     case RunMode::Test:
         return RunFrameLoop();
     case RunMode::ChangePassword:
-        return 0;
+        return StatusOk;
     }
-    return 1;
+    return StatusFailed;
 }
 
 int ScreensaverApp::Destroy()
@@ -126,24 +127,24 @@ int ScreensaverApp::Destroy()
     if (mode == RunMode::Saver || mode == RunMode::Test) {
         if (DestroySaverData() != 0) {
             LogError("Невозможно удалить данные скринсейвера.");
-            return 1;
+            return StatusFailed;
         }
         if (DestroyLoaderVisuals() != 0) {
             LogError("Невозможно удалить данные визуализации.");
-            return 1;
+            return StatusFailed;
         }
     }
     if (DestroyWindows() != 0) {
         LogError("Невозможно удалить окна скринсейвера.");
-        return 1;
+        return StatusFailed;
     }
     LogInfo("Окна скринсейвера удалены.");
     if (Shutdown() != 0) {
         LogError("Невозможно завершить работу скринсейвера.");
-        return 1;
+        return StatusFailed;
     }
     LogInfo("Скринсейвер завершил работу.");
-    return 0;
+    return StatusOk;
 }
 
 int ScreensaverApp::Initialize()
@@ -152,11 +153,11 @@ int ScreensaverApp::Initialize()
         return OnInitialize();
     if (Engine::Initialize() != 0) {
         LogError("Невозможно инициализировать движок.");
-        return 1;
+        return StatusFailed;
     }
     if (CreateRenderer() != 0) {
         LogError("Невозможно создать рендерер DirectX.");
-        return 1;
+        return StatusFailed;
     }
     static const char* const interfaceCodecs[] = { "BMPImageCodec", "JPGImageCodec", "RAR2FileCodec" };
     static const char* const sceneCodecs[] = { "BMPImageCodec", "JPGImageCodec", "TGAImageCodec",
@@ -171,16 +172,16 @@ int ScreensaverApp::Initialize()
         CodecManager::LoadCodec(String(codecs[i]));
     if (FileManager::MountResourceArchive(134, String("CustomData.rar2")) != 0) {
         LogError("Невозможно подсоединить директорию CustomData.");
-        return 1;
+        return StatusFailed;
     }
     if (scene) {
         if (FileManager::MountResourceArchive(227, String("Media.rar2")) != 0) {
             LogError("Невозможно подсоединить директорию Media.");
-            return 1;
+            return StatusFailed;
         }
         if (RegisterInputHandler(this) != 0) {
             LogError("Невозможно зарегистрировать обработчик событий.");
-            return 1;
+            return StatusFailed;
         }
     }
     return OnInitialize();
@@ -189,18 +190,18 @@ int ScreensaverApp::Initialize()
 int ScreensaverApp::Shutdown()
 {
     if (OnShutdown() != 0)
-        return 1;
+        return StatusFailed;
     if (mode == RunMode::ChangePassword)
-        return 0;
+        return StatusOk;
     if (DestroyRenderer() != 0) {
         LogError("Невозможно удалить рендерер DirectX.");
-        return 1;
+        return StatusFailed;
     }
     if (Engine::Shutdown() != 0) {
         LogError("Невозможно завершить работу движка.");
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int ScreensaverApp::OnInput(const InputEvent* event)
@@ -224,12 +225,12 @@ int ScreensaverApp::OnInput(const InputEvent* event)
 // --- steps whose subsystems are not part of the program yet ------------------------------
 // Each reports failure, so start-up stops there with that step's own message.
 
-int ScreensaverApp::CreateLoaderVisuals() { return 1; }
-int ScreensaverApp::ShowLoadingScreen() { return 1; }
-int ScreensaverApp::RunConfigure() { return 1; }
+int ScreensaverApp::CreateLoaderVisuals() { return StatusFailed; }
+int ScreensaverApp::ShowLoadingScreen() { return StatusFailed; }
+int ScreensaverApp::RunConfigure() { return StatusFailed; }
 
 // Nothing of these was made yet, so there is nothing to take down.
-int ScreensaverApp::DestroyLoaderVisuals() { return 0; }
+int ScreensaverApp::DestroyLoaderVisuals() { return StatusOk; }
 
 // --- renderer ------------------------------------------------------------------------------
 

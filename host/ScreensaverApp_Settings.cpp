@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "host/RegistryValues.h"
 
 namespace Vorn {
@@ -24,7 +25,7 @@ int ScreensaverApp::SelectMode()
     const CommandLineChoice choice = ParseCommandLine(GetCommandLineA());
     mode = choice.mode;
     parentWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(choice.parentWindow));
-    return 0;
+    return StatusOk;
 }
 
 bool ScreensaverApp::ReadTextResource(int32_t id, char** text, int32_t* length)
@@ -57,12 +58,12 @@ int ScreensaverApp::LoadDefaults()
     int32_t length = 0;
     if (!ReadTextResource(239, &text, &length)) {
         LogInfo("Ресурс настроек не загружен.");
-        return 1;
+        return StatusFailed;
     }
     LogInfo("Ресурс настроек загружен.");
     SettingsScanner scanner(text, length);
     String entry, key, value;
-    int status = 0;
+    int status = StatusOk;
     while (status == 0 && scanner.Next(entry)) {
         SplitEntry(entry, key, value);
         if (!defaults.SetFromText(key, value)) {
@@ -73,7 +74,7 @@ int ScreensaverApp::LoadDefaults()
         }
         if (ParseDefaultOption(key, value) != 0) {
             LogError("Неудачна обработка параметра [%s].", entry.GetBuffer());
-            status = 1;
+            status = StatusFailed;
         }
     }
     delete[] text;
@@ -100,17 +101,17 @@ int ScreensaverApp::ReadRegistry()
                        reinterpret_cast<char*>(&message), 0, nullptr);
         MessageBoxA(nullptr, message ? message : "", "Error", MB_OK | MB_ICONINFORMATION);
         LocalFree(message);
-        return 1;
+        return StatusFailed;
     }
     if (disposition == REG_CREATED_NEW_KEY) {
         RegCloseKey(key);
         LogInfo("Первый запуск скринсейвера. Запись параметров по-умолчанию в реестр...");
         if (WriteRegistry() != 0) {
             LogError("Невозможно записать в реестр значения по-умолчанию.");
-            return 1;
+            return StatusFailed;
         }
         LogInfo("Значения параметров по-умолчанию записаны в реестр.");
-        return 0;
+        return StatusOk;
     }
     // A value that is missing or unreadable leaves the setting as it was.
     DWORD value = 0;
@@ -123,9 +124,9 @@ int ScreensaverApp::ReadRegistry()
     ReadOptions(key);
     if (RegCloseKey(key) != ERROR_SUCCESS) {
         LogError("Неудачна попытка закрытия пути реестра [%s].", registryPath.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int ScreensaverApp::WriteRegistry()
@@ -134,7 +135,7 @@ int ScreensaverApp::WriteRegistry()
     if (RegCreateKeyExA(HKEY_CURRENT_USER, registryPath.GetBuffer(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS) {
         LogError("Неудачна попытка открытия пути реестра [%s].", registryPath.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     for (const Settings::SwitchField& field : Settings::switches)
         WriteRegistryDword(key, field.key, current.*field.field ? 1 : 0);
@@ -144,9 +145,9 @@ int ScreensaverApp::WriteRegistry()
     RegFlushKey(key);
     if (RegCloseKey(key) != ERROR_SUCCESS) {
         LogError("Неудачна попытка закрытия пути реестра [%s].", registryPath.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int ScreensaverApp::LogSettings()
@@ -164,7 +165,7 @@ int ScreensaverApp::LoadStrings()
     int32_t length = 0;
     if (!ReadTextResource(229, &text, &length)) {
         LogInfo("Ресурс локальных данных не загружен.");
-        return 1;
+        return StatusFailed;
     }
     LogInfo("Ресурс локальных данных загружен.");
     SettingsScanner scanner(text, length);
@@ -174,7 +175,7 @@ int ScreensaverApp::LoadStrings()
         strings.Insert(key, value);
     }
     delete[] text;
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

@@ -6,6 +6,7 @@
 
 #include "engine/core/InputManager.h"
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/FileManager.h"
 #include "engine/resources/VirtualFile.h"
@@ -112,7 +113,7 @@ int ScreensaverApp::CreateWindows()
     case RunMode::Test:
         return CreateFullScreenWindow();
     default:
-        return 0;
+        return StatusOk;
     }
 }
 
@@ -136,7 +137,7 @@ int ScreensaverApp::CreatePreviewWindow()
     AdjustWindowRect(&rect, style, FALSE);
     hostWindow = CreateWindowA(className.GetBuffer(), className.GetBuffer(), style, rect.left, rect.top,
                                rect.right - rect.left, rect.bottom - rect.top, parentWindow, nullptr, module, nullptr);
-    return hostWindow ? 0 : 1;
+    return hostWindow ? StatusOk : StatusFailed;
 }
 
 int32_t ScreensaverApp::ChooseDisplayMode() const
@@ -161,28 +162,28 @@ int ScreensaverApp::CreateFullScreenWindow()
     const int32_t modeIndex = ChooseDisplayMode();
     if (modeIndex < 0) {
         LogError("Невозможно найти подходящий видео режим.");
-        return 1;
+        return StatusFailed;
     }
     const String* appName = FindString("AppName");
     const String title = appName ? *appName : String("3D SCREENSAVER");
     if (GetRenderer()->OpenWindow(modeIndex, title, parentWindow, 0, 0, 640, 480) != 0) {
         LogError("Невозможно создать окно выбранного режима.");
-        return 1;
+        return StatusFailed;
     }
     // The audio device is bound to this window here once the sound manager exists.
     ShowCursor(FALSE);
-    return 0;
+    return StatusOk;
 }
 
 int ScreensaverApp::DestroyWindows()
 {
     if (mode != RunMode::Preview || !hostWindow)
-        return 0;
+        return StatusOk;
     DestroyWindow(hostWindow);
     hostWindow = nullptr;
     UnregisterClassA(PreviewClassName().GetBuffer(), module);
     ShowCursor(TRUE);
-    return 0;
+    return StatusOk;
 }
 
 int ScreensaverApp::RunPreview()
@@ -212,7 +213,7 @@ int ScreensaverApp::RunPreview()
             Sleep(1);
         }
     }
-    return 0;
+    return StatusOk;
 }
 
 // The system takes the device away while the workstation is locked, a security prompt
@@ -234,19 +235,19 @@ int ScreensaverApp::RunFrameLoop()
 {
     Renderer* renderer = GetRenderer();
     if (!renderer)
-        return 1;
+        return StatusFailed;
     frameTimer.Reset();
     frameTimer.Resume();
     while (running) {
         if (ProcessInput() != 0) {
             LogError("Неудачна обработка ввода.");
-            return 1;
+            return StatusFailed;
         }
         const double elapsed = frameTimer.Delta();
         // The frames-per-second counter counts here once the overlay exists.
         if (Update(elapsed) != 0) {
             LogError("Неудачно обновление сцены.");
-            return 1;
+            return StatusFailed;
         }
         renderer->Clear(ClearColor | ClearDepth, Color(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
         if (renderer->BeginFrame() != 0) {
@@ -259,12 +260,12 @@ int ScreensaverApp::RunFrameLoop()
         }
         if (Render() != 0) {
             LogError("Неудачен рендеринг.");
-            return 1;
+            return StatusFailed;
         }
         // The clock and frame counter are drawn here once the overlay exists.
         renderer->EndFrame();
     }
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn
