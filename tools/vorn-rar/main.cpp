@@ -430,7 +430,7 @@ int Pack(const std::string& archivePath, const std::string& sourceRoot)
     size_t archiveSize = 0;
     int status = WriteRarArchive(entries.data(), int(entries.size()), &archive, &archiveSize);
     if (status) {
-        PrintError("cannot build %s", archivePath, status == 2 ? "out of memory" : "an entry cannot be stored");
+        PrintError("cannot build %s", archivePath, status == StatusNoMemory ? "out of memory" : "an entry cannot be stored");
         return 1;
     }
     bool ok = WriteFileAtomically(archivePath, archive, archiveSize);

@@ -7,6 +7,7 @@
 #include <utime.h>
 
 #include "engine/core/Pointer.h"
+#include "engine/core/Status.h"
 #include "engine/core/String.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/VirtualDirectory.h"
@@ -359,7 +360,7 @@ Image* DrawPicture(int index)
 int WritePictures(const char* folder, const char** failedName)
 {
     if (!folder)
-        return 3;
+        return StatusMissing;
     VirtualDirectory directory{ String(folder) };
     for (int i = 0; i < EntryCount; ++i) {
         const char* name = entries[i].info.fileName;
@@ -367,21 +368,21 @@ int WritePictures(const char* folder, const char** failedName)
             *failedName = name;
         Pointer<Image> image = DrawPicture(i);
         if (!image)
-            return 2;
+            return StatusNoMemory;
         VirtualFile* file = new VirtualFile(String(name));
         directory.AttachFile(file);
         const int status = image->SaveToFile(file);
         const String path = file->GetPath();
         delete file;
         if (status != 0)
-            return 1;
+            return StatusFailed;
         const utimbuf times = { time_t(FileTime), time_t(FileTime) };
         if (utime(path.GetBuffer(), &times) != 0)
-            return 1;
+            return StatusFailed;
     }
     if (failedName)
         *failedName = nullptr;
-    return 0;
+    return StatusOk;
 }
 
 } // namespace UiArt

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Status.h"
 #include "engine/core/String.h"
 #include "engine/resources/CodecManager.h"
 #include "tools/vorn-uiart/UiArt.h"
@@ -34,7 +35,7 @@ int Run(const char* folder)
     const int status = UiArt::WritePictures(folder, &failed);
     if (status != 0) {
         std::fprintf(stderr, "vorn-uiart: cannot write %s/%s%s\n", folder, failed ? failed : "",
-                     status == 2 ? ": out of memory" : "");
+                     status == StatusNoMemory ? ": out of memory" : "");
         return 1;
     }
     return 0;
