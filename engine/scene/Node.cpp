@@ -66,22 +66,22 @@ void Node::OnDraw(Renderer& renderer)
         current->planeState = savedPlanes;
 }
 
+// Rows, not columns: a vector is carried as v * R, so the local axes land on R's rows.
+// The columns would be the axes of the inverse rotation, and a turned camera would then
+// look away from what its own children hold in front of it.
 Vector3 Node::GetWorldRight() const
 {
-    const Matrix3 rotation = worldTransform.rotation.ToMatrix3();
-    return Vector3(rotation(0, 0), rotation(1, 0), rotation(2, 0));
+    return worldTransform.rotation.ToMatrix3().Row(0);
 }
 
 Vector3 Node::GetWorldUp() const
 {
-    const Matrix3 rotation = worldTransform.rotation.ToMatrix3();
-    return Vector3(rotation(0, 1), rotation(1, 1), rotation(2, 1));
+    return worldTransform.rotation.ToMatrix3().Row(1);
 }
 
 Vector3 Node::GetWorldDirection() const
 {
-    const Matrix3 rotation = worldTransform.rotation.ToMatrix3();
-    return Vector3(rotation(0, 2), rotation(1, 2), rotation(2, 2));
+    return worldTransform.rotation.ToMatrix3().Row(2);
 }
 
 Object* Node::GetObjectByName(const String& wanted)

@@ -52,8 +52,9 @@ public:
     virtual void OnDraw(Renderer& renderer);
 
     // World frame: the position and the world directions of the local x, y and z axes
-    // (the columns of the world rotation's matrix, unit length, scale not applied).
-    // Cameras look along GetWorldDirection and lights shine along it.
+    // (the rows of the world rotation's matrix, where ApplyToVector carries them; unit
+    // length, scale not applied). Cameras look along GetWorldDirection and lights shine
+    // along it.
     Vector3 GetWorldPosition() const { return worldTransform.translation; }
     Vector3 GetWorldRight() const;
     Vector3 GetWorldUp() const;

@@ -91,23 +91,30 @@ TEST_F(CameraTest, DefaultCameraMatricesAndPlanes)
 
 TEST_F(CameraTest, TurnedCameraLooksAlongItsLocalZ)
 {
-    // A quarter turn about +y takes the local axes to x -> (0,0,-1), y -> (0,1,0), z -> (1,0,0).
+    // A quarter turn about +y carries row vectors x -> (0,0,1), y -> (0,1,0), z -> (-1,0,0).
     Pointer<Camera> camera = new Camera();
     camera->localTransform = Transform(Vector3(1, 2, 3), Quaternion::FromAxisAngle(Vector3(0, 1, 0), HalfPi),
                                        Vector3(1, 1, 1));
     camera->UpdateGeometricState(0.0, true);
     const Vector3 direction = camera->GetWorldDirection();
-    EXPECT_NEAR(direction.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(direction.x, -1.0f, 1e-6f);
     EXPECT_NEAR(direction.z, 0.0f, 1e-6f);
-    // A point ten units ahead sits at view depth 10 in the middle of the picture.
-    const Vector3 ahead = camera->GetViewMatrix().TransformPoint(Vector3(11, 2, 3));
-    EXPECT_NEAR(ahead.x, 0.0f, 1e-5f);
-    EXPECT_NEAR(ahead.y, 0.0f, 1e-5f);
-    EXPECT_NEAR(ahead.z, 10.0f, 1e-5f);
-    const Vector3 side = camera->GetViewMatrix().TransformPoint(Vector3(1, 2, 2));
-    EXPECT_NEAR(side.x, 1.0f, 1e-5f); // world -z is the camera's right
-    const SphereBoundingVolume before(Vector3(11, 2, 3), 1.0f);
-    const SphereBoundingVolume behind(Vector3(-9, 2, 3), 1.0f);
+    const Vector3 right = camera->GetWorldRight();
+    EXPECT_NEAR(right.z, 1.0f, 1e-6f);
+    // The frame agrees with the transform that places the camera's children: a point ten
+    // units along its local z is in the middle of the picture at depth 10, one along its
+    // local x is to the right.
+    const Vector3 ahead = camera->worldTransform.ApplyToPoint(Vector3(0, 0, 10));
+    EXPECT_NEAR(ahead.x, -9.0f, 1e-5f);
+    const Vector3 viewAhead = camera->GetViewMatrix().TransformPoint(ahead);
+    EXPECT_NEAR(viewAhead.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(viewAhead.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(viewAhead.z, 10.0f, 1e-5f);
+    const Vector3 side = camera->GetViewMatrix().TransformPoint(camera->worldTransform.ApplyToPoint(Vector3(1, 0, 0)));
+    EXPECT_NEAR(side.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(side.z, 0.0f, 1e-5f);
+    const SphereBoundingVolume before(ahead, 1.0f);
+    const SphereBoundingVolume behind(Vector3(11, 2, 3), 1.0f);
     camera->planeState = Camera::AllPlanes;
     EXPECT_FALSE(camera->Cull(before));
     camera->planeState = Camera::AllPlanes;
