@@ -542,12 +542,6 @@ void D3D9Renderer::SetTextureMatrix(int32_t stage, const Matrix4& matrix)
                                  identity ? D3DTTFF_DISABLE : D3DTTFF_COUNT3);
 }
 
-// Fixed-function lights wait for the Light class; until then no light reaches the device
-// and lighting stays off, as BeginScene leaves it.
-void D3D9Renderer::EnableLight(Light*) {}
-
-void D3D9Renderer::DisableLight() {}
-
 void D3D9Renderer::SetViewportRect(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
     D3DVIEWPORT9 viewport{ x, y, width, height, 0.0f, 1.0f };

@@ -79,7 +79,10 @@ public:
     // The identity switches the stage's texture transformation off; any other matrix
     // transforms three coordinates.
     void SetTextureMatrix(int32_t stage, const Matrix4& matrix) override;
+    // The light goes to the device slot of its place on the enabled-light stack (the count
+    // minus one) and switches lighting on; null switches the top slot off.
     void EnableLight(Light* light) override;
+    // Switches off the slot above the new top; lighting goes off with the last light.
     void DisableLight() override;
     void SetCubeRenderTarget(int32_t face, CubeTexture* texture) override;
     void SetRenderTarget(Texture* texture) override;
@@ -94,6 +97,10 @@ public:
     IDirect3D9* GetDirect3D() const { return direct3D; }
     IDirect3DDevice9* GetDevice() const { return device; }
     int32_t GetRegisteredObjectCount() const { return registry.GetCount(); }
+    // What EnableLight hands the device for a light: directional, point or spot by its
+    // type, placed and aimed by its world frame, unlimited range, attenuation (1, 0, 0)
+    // unless it attenuates, and cone angles only for spots.
+    static D3DLIGHT9 DescribeLight(const Light& light);
     // How many pass state blocks have been recorded since the renderer was made.
     int32_t GetRecordedStateBlockCount() const { return numRecordedStateBlocks; }
     // The ramp of the last SetGamma; it is set again after a device reset.
