@@ -316,11 +316,15 @@ int D3D9Renderer::CreateDevice(int32_t modeIndex, const String&, WindowHandle, i
     presentParameters.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
 
     D3DPRESENT_PARAMETERS parameters = presentParameters;
-    if (D3D9::Status(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, static_cast<HWND>(window),
-                                            D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device),
-                     "CreateDevice HARDWARE_VERTEXPROCESSING") == StatusOk) {
+    const HRESULT hardware = direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, static_cast<HWND>(window),
+                                                   D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device);
+    if (SUCCEEDED(hardware)) {
         LogInfo("Created HARDWARE VERTEXPROCESSING");
     } else {
+        // A card without vertex processing of its own still draws with the processor's, so
+        // only a failure of that second attempt is an error.
+        LogWarning("Ошибка вызова Direct3D 9 [%s]. HRESULT[0x%08lX].", "CreateDevice HARDWARE_VERTEXPROCESSING",
+                   static_cast<unsigned long>(hardware));
         device = nullptr;
         parameters = presentParameters;
         if (D3D9::Status(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, static_cast<HWND>(window),
