@@ -157,30 +157,32 @@ void GeometryNode::DrawSorted(Renderer& renderer)
 
 // --- search ------------------------------------------------------------------------------
 
+// What the searches visit after Node's part, in their order. The colour buffer is not
+// among them.
+int32_t GeometryNode::GetSearchedObjects(Object* (&owned)[SearchedObjectCount]) const
+{
+    int32_t count = 0;
+    owned[count++] = effect.Get();
+    owned[count++] = vertices.Get();
+    owned[count++] = pointSizes.Get();
+    owned[count++] = normals.Get();
+    owned[count++] = tangents.Get();
+    for (const Pointer<Buffer>& set : textureCoordinates)
+        owned[count++] = set.Get();
+    owned[count++] = indices.Get();
+    owned[count++] = modelBound.Get();
+    return count;
+}
+
 Object* GeometryNode::GetObjectByName(const String& wanted)
 {
     if (Object* found = Node::GetObjectByName(wanted))
         return found;
-    Object* const owned[] = {
-        effect.Get(),
-        vertices.Get(),
-        pointSizes.Get(),
-        normals.Get(),
-        tangents.Get(),
-        textureCoordinates[0].Get(),
-        textureCoordinates[1].Get(),
-        textureCoordinates[2].Get(),
-        textureCoordinates[3].Get(),
-        textureCoordinates[4].Get(),
-        textureCoordinates[5].Get(),
-        textureCoordinates[6].Get(),
-        textureCoordinates[7].Get(),
-        indices.Get(),
-        modelBound.Get(),
-    };
-    for (Object* object : owned)
-        if (object)
-            if (Object* found = object->GetObjectByName(wanted))
+    Object* owned[SearchedObjectCount];
+    const int32_t count = GetSearchedObjects(owned);
+    for (int32_t i = 0; i < count; ++i)
+        if (owned[i])
+            if (Object* found = owned[i]->GetObjectByName(wanted))
                 return found;
     return nullptr;
 }
@@ -188,26 +190,11 @@ Object* GeometryNode::GetObjectByName(const String& wanted)
 void GeometryNode::CollectObjectsByType(const Rtti& type, Array<Object*>& found)
 {
     Node::CollectObjectsByType(type, found);
-    Object* const owned[] = {
-        effect.Get(),
-        vertices.Get(),
-        pointSizes.Get(),
-        normals.Get(),
-        tangents.Get(),
-        textureCoordinates[0].Get(),
-        textureCoordinates[1].Get(),
-        textureCoordinates[2].Get(),
-        textureCoordinates[3].Get(),
-        textureCoordinates[4].Get(),
-        textureCoordinates[5].Get(),
-        textureCoordinates[6].Get(),
-        textureCoordinates[7].Get(),
-        indices.Get(),
-        modelBound.Get(),
-    };
-    for (Object* object : owned)
-        if (object)
-            object->CollectObjectsByType(type, found);
+    Object* owned[SearchedObjectCount];
+    const int32_t count = GetSearchedObjects(owned);
+    for (int32_t i = 0; i < count; ++i)
+        if (owned[i])
+            owned[i]->CollectObjectsByType(type, found);
 }
 
 // --- streaming ---------------------------------------------------------------------------

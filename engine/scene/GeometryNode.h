@@ -100,6 +100,11 @@ protected:
 
     Pointer<BoundingVolume> modelBound;  // owned; a sphere from construction
     Pointer<GeometryNodeEffect> effect;  // null: the node is not drawn
+
+private:
+    // The effect, four vertex buffers, the coordinate sets, the indices and the model bound.
+    static constexpr int32_t SearchedObjectCount = 7 + TextureCoordinateSetCount;
+    int32_t GetSearchedObjects(Object* (&owned)[SearchedObjectCount]) const;
 };
 
 VORN_REGISTER_CLASS(GeometryNode)
