@@ -1,0 +1,517 @@
+#include "tools/vorn-scene/SceneTool.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "engine/animation/Controller.h"
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/core/Stream.h"
+#include "engine/render/GeometryNodeEffect.h"
+#include "engine/render/SceneNodeEffect.h"
+#include "engine/render/Texture.h"
+#include "engine/resources/Buffer.h"
+#include "engine/resources/Image.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/FPCamera.h"
+#include "engine/scene/GeometryNode.h"
+#include "engine/scene/Light.h"
+#include "engine/scene/SceneAuthoring.h"
+#include "engine/scene/SceneNode.h"
+#include "engine/scene/SphereBoundingVolume.h"
+#include "engine/scene/Triangles.h"
+
+namespace Vorn {
+namespace SceneTool {
+
+namespace {
+
+// Keeps the warnings and errors logged while it is registered.
+class CollectingSink : public LogSink {
+public:
+    explicit CollectingSink(LogLines& lines) : LogSink(String("vorn-scene")), lines(lines) {}
+    void Output(LogLevel level, const String& message) override
+    {
+        static const char* const words[] = { "INFO. ", "WARNING. ", "ERROR. ", "CRITICAL ERROR. " };
+        const int index = static_cast<int>(level);
+        if (index == 0)
+            return;
+        std::string line = (index > 0 && index <= 3) ? words[index] : "UNKNOWN. ";
+        line.append(message.GetBuffer(), static_cast<size_t>(message.GetLength()));
+        lines.push_back(line);
+    }
+
+private:
+    LogLines& lines;
+};
+
+class LogCollection {
+public:
+    explicit LogCollection(LogLines& lines) : sink(new CollectingSink(lines)) { RegisterSink(sink.Get()); }
+    ~LogCollection() { UnregisterSink(sink.Get()); }
+
+private:
+    Pointer<CollectingSink> sink;
+};
+
+// A stream over a copy of a file's bytes, as a file is after opening. Scenes are read
+// whole; the copy is the stream's to free.
+class BytesStream : public Stream {
+public:
+    explicit BytesStream(const std::vector<uint8_t>& bytes) : Stream(0, 1024)
+    {
+        if (bytes.empty() || bytes.size() > size_t(INT32_MAX))
+            return;
+        uint8_t* copy = new uint8_t[bytes.size()];
+        std::memcpy(copy, bytes.data(), bytes.size());
+        AdoptBuffer(copy, static_cast<int32_t>(bytes.size()));
+    }
+};
+
+// Saving a scene into this stream leaves every object written as a record in its
+// identifier table, whatever class owns it.
+class RecordingStream : public Stream {
+public:
+    RecordingStream() : Stream(0, 1 << 20) {}
+    template <class Visit>
+    void ForEachRecord(Visit visit) const
+    {
+        identifiers.ForEach([&](int32_t, Object* object) { visit(*object); });
+    }
+};
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+std::string Id(const Object* object)
+{
+    return object ? Format("%d", object->GetID()) : std::string("-");
+}
+
+const char* PrimitiveName(int32_t type)
+{
+    static const char* const names[] = {
+        "Points",        // PrimitivePoints
+        "Lines",         // PrimitiveLines
+        "LineStrip",     // PrimitiveLineStrip
+        "Triangles",     // PrimitiveTriangles
+        "TriangleStrip", // PrimitiveTriangleStrip
+    };
+    static_assert(sizeof(names) / sizeof(names[0]) == PrimitiveTypeCount, "one name per primitive type");
+    return type >= 0 && type < PrimitiveTypeCount ? names[type] : "?";
+}
+
+std::string LightTypeName(int32_t type)
+{
+    static const char* const names[] = { "WorldDirectional", "Directional", "Point", "Spot" };
+    if (type >= LightWorldDirectional && type <= LightSpot)
+        return names[type];
+    return Format("%d", type);
+}
+
+// The key fields of one object after its type and name, most general class first.
+std::string Fields(Object& object)
+{
+    std::string text = " id=" + Id(&object);
+    if (object.GetControllerCount() > 0)
+        text += Format(" controllers=%d", object.GetControllerCount());
+    if (object.IsKindOf(Node::TYPE)) {
+        Node& node = static_cast<Node&>(object);
+        const Vector3& t = node.localTransform.translation;
+        text += Format(" t=(%g,%g,%g)", t.x, t.y, t.z);
+        if (node.GetParent())
+            text += " parent=" + Id(node.GetParent());
+    }
+    if (object.IsKindOf(SceneNode::TYPE)) {
+        SceneNode& node = static_cast<SceneNode&>(object);
+        int32_t present = 0;
+        for (int32_t i = 0; i < node.GetChildCount(); ++i)
+            present += node.GetChild(i) ? 1 : 0;
+        text += Format(" children=%d", present);
+        if (present != node.GetChildCount())
+            text += Format(" slots=%d", node.GetChildCount());
+        text += Format(" effects=%d", node.GetEffectCount());
+    } else if (object.IsKindOf(GeometryNode::TYPE)) {
+        GeometryNode& node = static_cast<GeometryNode&>(object);
+        text += Format(" primitive=%s vertices=%d indices=%d", PrimitiveName(node.GetPrimitiveType()),
+                       node.vertices ? node.vertices->GetCount() : 0, node.indices ? node.indices->GetCount() : 0);
+    } else if (object.IsKindOf(Camera::TYPE)) {
+        Camera& camera = static_cast<Camera&>(object);
+        text += Format(" fov=%g near=%g far=%g", camera.GetFieldOfView(), camera.GetNearDistance(),
+                       camera.GetFarDistance());
+        if (object.IsKindOf(FPCamera::TYPE)) {
+            FPCamera& fp = static_cast<FPCamera&>(object);
+            text += Format(" fp=(%g,%g,%d)", fp.fpValueA, fp.fpValueB, fp.fpFlag ? 1 : 0);
+        }
+    } else if (object.IsKindOf(Light::TYPE)) {
+        Light& light = static_cast<Light&>(object);
+        const Color& d = light.diffuse;
+        text += " type=" + LightTypeName(light.GetLightType()) + Format(" diffuse=(%g,%g,%g,%g)", d.r, d.g, d.b, d.a);
+    } else if (object.IsKindOf(Buffer::TYPE)) {
+        text += Format(" count=%d", static_cast<Buffer&>(object).GetCount());
+    } else if (object.IsKindOf(Image::TYPE)) {
+        Image& image = static_cast<Image&>(object);
+        text += Format(" size=%dx%d", image.GetWidth(), image.GetHeight());
+        if (object.IsKindOf(VolumeImage::TYPE))
+            text += Format("x%d", static_cast<VolumeImage&>(object).GetDepth());
+        text += Format(" format=%d", image.GetFormat());
+    } else if (object.IsKindOf(BaseTexture::TYPE)) {
+        text += Format(" levels=%d", static_cast<BaseTexture&>(object).GetLevelCount());
+    } else if (object.IsKindOf(Effect::TYPE)) {
+        Effect& effect = static_cast<Effect&>(object);
+        text += Format(" techniques=%d", effect.GetTechniqueCount());
+        if (object.IsKindOf(SceneNodeEffect::TYPE))
+            text += " owner=" + Id(static_cast<SceneNodeEffect&>(object).GetOwner());
+        if (object.IsKindOf(GeometryNodeEffect::TYPE)) {
+            GeometryNodeEffect& geometryEffect = static_cast<GeometryNodeEffect&>(object);
+            text += " owner=" + Id(geometryEffect.GetOwner()) + Format(" blended=%d", geometryEffect.blended ? 1 : 0);
+        }
+    } else if (object.IsKindOf(Controller::TYPE)) {
+        Controller& controller = static_cast<Controller&>(object);
+        text += Format(" active=%d controlled=", controller.IsActive() ? 1 : 0) + Id(controller.GetControlledObject());
+    } else if (object.IsKindOf(SphereBoundingVolume::TYPE)) {
+        SphereBoundingVolume& sphere = static_cast<SphereBoundingVolume&>(object);
+        text += Format(" centre=(%g,%g,%g) radius=%g", sphere.GetCenter().x, sphere.GetCenter().y,
+                       sphere.GetCenter().z, sphere.GetRadius());
+    }
+    return text;
+}
+
+using Owned = std::vector<std::pair<const char*, Object*>>; // slot label (or null), object
+
+// What the object owns, in the order its Save writes it; null references are left out.
+Owned OwnedObjects(Object& object)
+{
+    Owned owned;
+    auto add = [&owned](const char* slot, Object* item) {
+        if (item)
+            owned.emplace_back(slot, item);
+    };
+    for (int32_t index = object.GetControllerCount() - 1; index >= 0; --index)
+        add(nullptr, object.GetController(index).Get());
+    if (object.IsKindOf(SceneNode::TYPE)) {
+        SceneNode& node = static_cast<SceneNode&>(object);
+        for (int32_t i = 0; i < node.GetEffectCount(); ++i)
+            add(nullptr, node.GetEffect(i));
+        for (int32_t i = 0; i < node.GetChildCount(); ++i)
+            add(nullptr, node.GetChild(i));
+    } else if (object.IsKindOf(GeometryNode::TYPE)) {
+        GeometryNode& node = static_cast<GeometryNode&>(object);
+        add(nullptr, node.GetEffect());
+        add("vertices", node.vertices.Get());
+        add("pointSizes", node.pointSizes.Get());
+        add("colors", node.colors.Get());
+        add("normals", node.normals.Get());
+        add("tangents", node.tangents.Get());
+        static const char* const sets[GeometryNode::TextureCoordinateSetCount] = {
+            "uv0", "uv1", "uv2", "uv3", "uv4", "uv5", "uv6", "uv7",
+        };
+        for (int32_t set = 0; set < GeometryNode::TextureCoordinateSetCount; ++set)
+            add(sets[set], node.GetTextureCoordinates(set));
+        add("indices", node.indices.Get());
+    } else if (object.IsKindOf(GeometryNodeEffect::TYPE)) {
+        add("skin", static_cast<GeometryNodeEffect&>(object).GetSkinController());
+    } else if (object.IsKindOf(Texture::TYPE)) {
+        add(nullptr, static_cast<Texture&>(object).GetImage());
+    } else if (object.IsKindOf(CubeTexture::TYPE)) {
+        add(nullptr, static_cast<CubeTexture&>(object).GetImage());
+    } else if (object.IsKindOf(VolumeTexture::TYPE)) {
+        add(nullptr, static_cast<VolumeTexture&>(object).GetImage(false));
+    }
+    return owned;
+}
+
+void DumpObject(Object& object, const char* slot, int depth, std::set<const Object*>& listed, std::string& out)
+{
+    out.append(size_t(depth) * 2, ' ');
+    out += object.GetType().GetName().GetBuffer();
+    out += " \"";
+    out.append(object.GetName().GetBuffer(), size_t(object.GetName().GetLength()));
+    out += "\"";
+    if (slot)
+        out += Format(" slot=%s", slot);
+    if (!listed.insert(&object).second) {
+        // Listed in full where it was first met; loading keeps the tree a tree, so this is
+        // a shared leaf (a buffer, an image) rather than a loop.
+        out += " id=" + Id(&object) + " shared\n";
+        return;
+    }
+    out += Fields(object);
+    out += '\n';
+    for (const auto& item : OwnedObjects(object))
+        DumpObject(*item.second, item.first, depth + 1, listed, out);
+}
+
+bool ReadFile(const char* path, std::vector<uint8_t>& bytes, std::string& err)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        err += Format("vorn-scene: cannot open %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    bytes.clear();
+    uint8_t chunk[65536];
+    size_t read = 0;
+    while ((read = std::fread(chunk, 1, sizeof(chunk), file)) > 0) {
+        if (bytes.size() + read > size_t(INT32_MAX)) {
+            std::fclose(file);
+            err += Format("vorn-scene: %s is too large for a scene file\n", path);
+            return false;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + read);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        err += Format("vorn-scene: cannot read %s\n", path);
+    return !failed;
+}
+
+bool WriteFile(const char* path, const std::vector<uint8_t>& bytes, std::string& err)
+{
+    FILE* file = std::fopen(path, "wb");
+    if (!file) {
+        err += Format("vorn-scene: cannot create %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok)
+        err += Format("vorn-scene: cannot write %s\n", path);
+    return ok;
+}
+
+void AppendLog(const LogLines& log, std::string& err)
+{
+    for (const std::string& line : log)
+        err += line + "\n";
+}
+
+// Reads and loads a file; on failure the reason and the engine's lines go to err.
+bool LoadFile(const char* path, Pointer<Object>& root, std::string& err)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(path, bytes, err))
+        return false;
+    LogLines log;
+    if (LoadScene(bytes, root, log) != 0) {
+        AppendLog(log, err);
+        err += Format("vorn-scene: the engine cannot load %s\n", path);
+        return false;
+    }
+    return true;
+}
+
+bool SaveFile(const char* path, Object* root, std::string& err)
+{
+    std::vector<uint8_t> bytes;
+    LogLines log;
+    if (SaveScene(root, bytes, log) != 0) {
+        AppendLog(log, err);
+        err += Format("vorn-scene: the engine cannot save the scene to %s\n", path);
+        return false;
+    }
+    return WriteFile(path, bytes, err);
+}
+
+Vector3Buffer* Positions(std::initializer_list<Vector3> points)
+{
+    Vector3* elements = new Vector3[points.size()];
+    std::copy(points.begin(), points.end(), elements);
+    return new Vector3Buffer(int32_t(points.size()), elements);
+}
+
+IntBuffer* Indices(std::initializer_list<int32_t> values)
+{
+    int32_t* elements = new int32_t[values.size()];
+    std::copy(values.begin(), values.end(), elements);
+    return new IntBuffer(int32_t(values.size()), elements);
+}
+
+Transform At(float x, float y, float z)
+{
+    return Transform(Vector3(x, y, z), Quaternion(), Vector3(1, 1, 1));
+}
+
+const char* const usage =
+    "usage: vorn-scene dump FILE.STR\n"
+    "       vorn-scene stats FILE.STR\n"
+    "       vorn-scene roundtrip IN.STR OUT.STR\n"
+    "       vorn-scene sample OUT.STR\n";
+
+} // namespace
+
+int LoadScene(const std::vector<uint8_t>& bytes, Pointer<Object>& root, LogLines& log)
+{
+    root = nullptr;
+    LogCollection collection(log);
+    BytesStream stream(bytes);
+    const int status = ReadScene(stream, root);
+    // The caller's Pointer keeps the scene; the reset frees what a failed load left.
+    stream.Reset();
+    if (status != 0) {
+        root = nullptr;
+        return 1;
+    }
+    if (!root) {
+        log.push_back("ERROR. the file holds a null root object");
+        return 1;
+    }
+    return 0;
+}
+
+int SaveScene(Object* root, std::vector<uint8_t>& bytes, LogLines& log)
+{
+    LogCollection collection(log);
+    Stream stream(0, 1 << 20);
+    if (WriteScene(stream, root) != 0)
+        return 1;
+    bytes.assign(stream.GetBuffer(), stream.GetBuffer() + stream.GetPosition());
+    return 0;
+}
+
+std::string Dump(Object& root)
+{
+    std::string out;
+    std::set<const Object*> listed;
+    DumpObject(root, nullptr, 0, listed, out);
+    return out;
+}
+
+std::string Stats(Object& root)
+{
+    RecordingStream stream;
+    std::map<std::string, int> classes;
+    int objects = 0;
+    {
+        LogLines ignored;
+        LogCollection collection(ignored);
+        WriteScene(stream, &root);
+    }
+    stream.ForEachRecord([&](Object& object) {
+        ++objects;
+        ++classes[object.GetType().GetName().GetBuffer()];
+    });
+    std::string out = Format("objects %d\n", objects);
+    for (const auto& entry : classes)
+        out += Format("  %s %d\n", entry.first.c_str(), entry.second);
+    const auto sets = classes.find("Vorn.CameraSet");
+    out += Format("camera sets %d\n", sets == classes.end() ? 0 : sets->second);
+    return out;
+}
+
+Object* MakeSampleScene()
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    SceneNode* town = new SceneNode(String("Town"));
+    SceneAuthoring::AttachChild(*root, town);
+    SceneNode* saloon = new SceneNode(String("Saloon"));
+    saloon->localTransform = At(12, 0, 40);
+    SceneAuthoring::AttachChild(*town, saloon);
+
+    Triangles* roof = new Triangles(String("SaloonRoof"));
+    roof->localTransform = At(0, 6, 0);
+    Vector3Buffer* corners = Positions({ { -4, 0, -3 }, { 4, 0, -3 }, { 4, 2, 0 }, { -4, 2, 0 } });
+    corners->SetName(String("SaloonRoofPositions"));
+    roof->SetVertices(corners);
+    roof->SetIndices(Indices({ 0, 1, 2, 0, 2, 3 }));
+    roof->UpdateModelState(true, false);
+    SceneAuthoring::AttachChild(*saloon, roof);
+
+    Camera* camera = new Camera(String("Camera01"));
+    camera->localTransform = At(0, 2, -10);
+    camera->SetFarDistance(500.0f);
+    SceneAuthoring::AttachChild(*root, camera);
+    FPCamera* walker = new FPCamera(String("WalkCamera"));
+    walker->localTransform = At(3, 1.7f, -6);
+    SceneAuthoring::AttachChild(*root, walker);
+
+    static const struct {
+        int32_t type;
+        const char* name;
+        Color diffuse;
+    } lights[] = {
+        { LightWorldDirectional, "Sky", { 0.4f, 0.4f, 0.5f, 1 } },
+        { LightDirectional, "Sun", { 1, 0.9f, 0.7f, 1 } },
+        { LightPoint, "Lantern", { 1, 0.6f, 0.2f, 1 } },
+        { LightSpot, "Lighthouse", { 1, 1, 1, 1 } },
+    };
+    for (const auto& entry : lights) {
+        Light* light = new Light(entry.type, String(entry.name));
+        light->diffuse = entry.diffuse;
+        SceneAuthoring::AttachChild(*town, light);
+    }
+    return root;
+}
+
+int Run(int argc, const char* const* argv, std::string& out, std::string& err)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    const int operands = argc - 2;
+    Pointer<Object> root;
+    if ((command == "dump" || command == "stats") && operands == 1) {
+        if (!LoadFile(argv[2], root, err))
+            return 1;
+        out += command == "dump" ? Dump(*root) : Stats(*root);
+        return 0;
+    }
+    if (command == "roundtrip" && operands == 2) {
+        if (!LoadFile(argv[2], root, err))
+            return 1;
+        return SaveFile(argv[3], root.Get(), err) ? 0 : 1;
+    }
+    if (command == "sample" && operands == 1) {
+        root = MakeSampleScene();
+        return SaveFile(argv[2], root.Get(), err) ? 0 : 1;
+    }
+    err += usage;
+    return 2;
+}
+
+std::string ToUtf8(const std::string& text)
+{
+    // Windows-1251 bytes 0x80-0xBF and the code points they stand for (0: unused byte).
+    static const uint16_t high[64] = {
+        0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
+        0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0,      0x2122,
+        0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
+        0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+        0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+    };
+    std::string utf8;
+    utf8.reserve(text.size() * 2);
+    for (unsigned char byte : text) {
+        uint32_t code = byte;
+        if (byte >= 0xC0)
+            code = 0x0410 + (byte - 0xC0);
+        else if (byte >= 0x80)
+            code = high[byte - 0x80] ? high[byte - 0x80] : 0xFFFD;
+        if (code < 0x80) {
+            utf8 += char(code);
+        } else if (code < 0x800) {
+            utf8 += char(0xC0 | (code >> 6));
+            utf8 += char(0x80 | (code & 0x3F));
+        } else {
+            utf8 += char(0xE0 | (code >> 12));
+            utf8 += char(0x80 | ((code >> 6) & 0x3F));
+            utf8 += char(0x80 | (code & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+} // namespace SceneTool
+} // namespace Vorn
