@@ -331,6 +331,19 @@ int main()
             root->OnDraw(renderer);
             renderer.EndFrame();
         });
+        // The same pass with every mesh's effect switched off: the traversal and the culling
+        // alone, without the draw calls through the effect, its pass and the renderer.
+        Array<Object*> meshes(0, 1024);
+        root->CollectObjectsByType(GeometryNode::TYPE, meshes);
+        for (int32_t i = 0; i < meshes.GetCount(); ++i)
+            static_cast<GeometryNode*>(meshes[i])->GetEffect()->Disable();
+        const double engineCull = BestMicrosecondsPerFrame([&](int) {
+            renderer.BeginFrame();
+            root->OnDraw(renderer);
+            renderer.EndFrame();
+        });
+        for (int32_t i = 0; i < meshes.GetCount(); ++i)
+            static_cast<GeometryNode*>(meshes[i])->GetEffect()->Enable();
         int sink = 0;
         const double flatUpdate = BestMicrosecondsPerFrame([&](int) { flat.Update(); });
         const double flatDraw = BestMicrosecondsPerFrame([&](int) { sink += flat.Draw(*camera); });
@@ -338,6 +351,7 @@ int main()
         std::printf("%-22s %12s %12s %8s\n", "pass (us/frame)", "engine", "flat loop", "ratio");
         std::printf("%-22s %12.1f %12.1f %7.2fx\n", "update", engineUpdate, flatUpdate, engineUpdate / flatUpdate);
         std::printf("%-22s %12.1f %12.1f %7.2fx\n", "draw (null renderer)", engineDraw, flatDraw, engineDraw / flatDraw);
+        std::printf("%-22s %12.1f %12.1f %7.2fx\n", "draw, culling only", engineCull, flatDraw, engineCull / flatDraw);
         std::printf("%-22s %12.1f %12.1f %7.2fx\n", "both", engineUpdate + engineDraw, flatUpdate + flatDraw,
                     (engineUpdate + engineDraw) / (flatUpdate + flatDraw));
 
