@@ -148,8 +148,16 @@ int SphereBoundingVolume::TransformBy(BoundingVolume* output, const Transform& t
         LogWarning("Указатель на объём равен 0 при трансформации. Имя[%s] ID[%d].", GetName().GetBuffer(), GetID());
         return 3;
     }
-    const SphereBoundingVolume carried(transform.ApplyToPoint(center),
-                                       transform.ApplyToVector(Vector3(radius, 0.0f, 0.0f)).Length());
+    const Vector3 carriedCenter = transform.ApplyToPoint(center);
+    const float carriedRadius = transform.ApplyToVector(Vector3(radius, 0.0f, 0.0f)).Length();
+    // Every geometry node carries its bound this way each frame: a sphere output takes the
+    // values directly rather than through a temporary volume, which as an Object would
+    // cost an identifier and a name allocation per call.
+    if (output->GetBoundType() == BoundSphere) {
+        static_cast<SphereBoundingVolume*>(output)->Set(carriedCenter, carriedRadius);
+        return 0;
+    }
+    const SphereBoundingVolume carried(carriedCenter, carriedRadius);
     return output->CopyFrom(&carried);
 }
 
