@@ -158,7 +158,7 @@ TEST(SceneToolTest, DamagedFilesFailWithTheEngineLines)
         { "cut short", whole.substr(0, whole.size() - 5), "WARNING. Невозможно считать данные. Буффер переполнен." },
         { "unknown class", unknown, "ERROR. Невозможно найти функцию создания объекта. RTTI[Vorn.SceneNods] ID[" },
         { "older version", old, "ERROR. Версия файла сцены v.0.1.1 не поддерживается." },
-        { "null root", nullRoot, "ERROR. the file holds a null root object" },
+        { "null root", nullRoot, " holds a null root object\n" },
         { "empty", "", "WARNING. Невозможно считать данные. Буффер не существует." },
     };
     VornTest::TempDirectory dir;

@@ -11,6 +11,7 @@
 #include "engine/animation/Controller.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/render/GeometryNodeEffect.h"
 #include "engine/render/SceneNodeEffect.h"
@@ -307,7 +308,12 @@ bool LoadFile(const char* path, Pointer<Object>& root, std::string& err)
     if (!ReadFile(path, bytes, err))
         return false;
     LogLines log;
-    if (LoadScene(bytes, root, log) != 0) {
+    const int status = LoadScene(bytes, root, log);
+    if (status == StatusMissing) {
+        err += Format("vorn-scene: %s holds a null root object\n", path);
+        return false;
+    }
+    if (status != StatusOk) {
         AppendLog(log, err);
         err += Format("vorn-scene: the engine cannot load %s\n", path);
         return false;
@@ -364,13 +370,9 @@ int LoadScene(const std::vector<uint8_t>& bytes, Pointer<Object>& root, LogLines
     stream.Reset();
     if (status != 0) {
         root = nullptr;
-        return 1;
+        return StatusFailed;
     }
-    if (!root) {
-        log.push_back("ERROR. the file holds a null root object");
-        return 1;
-    }
-    return 0;
+    return root ? StatusOk : StatusMissing;
 }
 
 int SaveScene(Object* root, std::vector<uint8_t>& bytes, LogLines& log)
@@ -378,9 +380,9 @@ int SaveScene(Object* root, std::vector<uint8_t>& bytes, LogLines& log)
     LogCollection collection(log);
     Stream stream(0, 1 << 20);
     if (WriteScene(stream, root) != 0)
-        return 1;
+        return StatusFailed;
     bytes.assign(stream.GetBuffer(), stream.GetBuffer() + stream.GetPosition());
-    return 0;
+    return StatusOk;
 }
 
 std::string Dump(Object& root)
@@ -396,10 +398,11 @@ std::string Stats(Object& root)
     RecordingStream stream;
     std::map<std::string, int> classes;
     int objects = 0;
+    bool whole = false;
     {
         LogLines ignored;
         LogCollection collection(ignored);
-        WriteScene(stream, &root);
+        whole = WriteScene(stream, &root) == StatusOk;
     }
     stream.ForEachRecord([&](Object& object) {
         ++objects;
@@ -410,6 +413,8 @@ std::string Stats(Object& root)
         out += Format("  %s %d\n", entry.first.c_str(), entry.second);
     const auto sets = classes.find("Vorn.CameraSet");
     out += Format("camera sets %d\n", sets == classes.end() ? 0 : sets->second);
+    if (!whole)
+        out += "the scene did not save whole: the counts stop where its save failed\n";
     return out;
 }
 

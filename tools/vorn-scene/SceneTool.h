@@ -21,9 +21,10 @@ namespace SceneTool {
 // them; the per-object info trace of the stream is left out.
 using LogLines = std::vector<std::string>;
 
-// Status 0; 1 when the engine refuses the bytes (log says why) or they hold no root.
+// StatusOk; StatusFailed when the engine refuses the bytes (log says why); StatusMissing
+// when they load as a null root object.
 int LoadScene(const std::vector<uint8_t>& bytes, Pointer<Object>& root, LogLines& log);
-// Status 0 or 1, as WriteScene.
+// StatusOk, or StatusFailed when WriteScene fails (log says why).
 int SaveScene(Object* root, std::vector<uint8_t>& bytes, LogLines& log);
 
 // One object a line, two spaces of indent per depth: the type name, the name in double
