@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/core/Status.h"
 #include "engine/render/Technique.h"
 
 namespace Vorn {
@@ -28,11 +29,11 @@ void Effect::Update(double elapsedSeconds)
 int Effect::AddTechnique(Technique* technique)
 {
     if (!technique)
-        return 3;
+        return StatusMissing;
     Technique** grown = new (std::nothrow) Technique*[static_cast<size_t>(numTechniques) + 1];
     if (!grown) {
         delete technique;
-        return 2;
+        return StatusNoMemory;
     }
     grown[0] = technique;
     for (int32_t i = 0; i < numTechniques; ++i)
@@ -41,7 +42,7 @@ int Effect::AddTechnique(Technique* technique)
     techniques = grown;
     ++numTechniques;
     technique->SetEffect(this);
-    return 0;
+    return StatusOk;
 }
 
 Technique* Effect::GetTechnique(int32_t index) const

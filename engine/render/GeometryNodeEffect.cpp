@@ -3,6 +3,7 @@
 #include "engine/animation/Controller.h"
 #include "engine/core/Log.h"
 #include "engine/core/MathUtil.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Node.h"
@@ -74,7 +75,7 @@ int GeometryNodeEffect::Save(Stream& stream)
 {
     if (Object::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", GetName().GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     stream.WriteBool(wireframe);
     stream.WriteColor(materialDiffuse);
@@ -103,7 +104,7 @@ int GeometryNodeEffect::Load(Stream& stream)
 {
     if (Object::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
-        return 1;
+        return StatusFailed;
     }
     stream.ReadBool(wireframe);
     stream.ReadColor(materialDiffuse);

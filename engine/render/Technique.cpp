@@ -1,5 +1,6 @@
 #include "engine/render/Technique.h"
 
+#include "engine/core/Status.h"
 #include "engine/render/Renderer.h"
 
 namespace Vorn {
@@ -13,7 +14,7 @@ int Technique::ApplyPass(int32_t index, Renderer& renderer)
 {
     Pass* pass = GetPass(index);
     if (!pass)
-        return 1;
+        return StatusFailed;
     renderer.SetCurrentPass(pass);
     renderer.SetPass(pass);
     return pass->Apply();
@@ -29,7 +30,7 @@ void Technique::RefreshPasses()
 int Technique::AddPass(Pass* pass)
 {
     if (!pass)
-        return 3;
+        return StatusMissing;
     return passes.Append(Pointer<Pass>(pass)) == 0 ? 0 : 2;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MathUtil.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/render/Renderer.h"
 
@@ -126,30 +127,30 @@ int Camera::Save(Stream& stream)
 {
     if (Node::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", GetName().GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     stream.WriteFloat(fieldOfView);
     stream.WriteFloat(nearDistance);
     if (stream.WriteFloat(farDistance) != 0) {
         LogError("Невозможно сохранить данные камеры. Имя[%s] ID[%d]", GetName().GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int Camera::Load(Stream& stream)
 {
     if (Node::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
-        return 1;
+        return StatusFailed;
     }
     stream.ReadFloat(fieldOfView);
     stream.ReadFloat(nearDistance);
     if (stream.ReadFloat(farDistance) != 0) {
         LogError("Невозможно загрузить данные камеры. ID[%d] Имя[%s]", GetID(), GetName().GetBuffer());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

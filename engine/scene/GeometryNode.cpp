@@ -1,6 +1,7 @@
 #include "engine/scene/GeometryNode.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/render/Renderer.h"
 
@@ -204,7 +205,7 @@ int GeometryNode::Save(Stream& stream)
     const char* const name = GetName().GetBuffer();
     if (Node::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name, GetID());
-        return 1;
+        return StatusFailed;
     }
     struct Field {
         Object* object;
@@ -221,24 +222,24 @@ int GeometryNode::Save(Stream& stream)
     for (const Field& field : fields) {
         if (stream.WriteObject(field.object) != 0) {
             LogError(field.failure, name, GetID());
-            return 1;
+            return StatusFailed;
         }
     }
     for (int32_t set = 0; set < TextureCoordinateSetCount; ++set) {
         if (stream.WriteObject(textureCoordinates[set].Get()) != 0) {
             LogError("Невозможно сохранить текстурные координаты. Имя[%s] ID[%d]", name, GetID());
-            return 1;
+            return StatusFailed;
         }
     }
     if (stream.WriteObject(indices.Get()) != 0) {
         LogError("Невозможно сохранить индексы. Имя[%s] ID[%d]", name, GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteInt32(modelBound ? modelBound->GetBoundType() : BoundSphere) != 0) {
         LogError("Невозможно сохранить тип локального окружающего объёма. Имя[%s] ID[%d]", name, GetID());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 namespace {
@@ -261,55 +262,55 @@ int GeometryNode::Load(Stream& stream)
 {
     if (Node::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
-        return 1;
+        return StatusFailed;
     }
     const char* const name = GetName().GetBuffer();
     if (!ReadField<GeometryNodeEffect>(stream, [this](GeometryNodeEffect* e) { SetEffect(e); })) {
         LogError("Невозможно загрузить эффект. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     if (!ReadField<Buffer>(stream, [this](Buffer* b) { SetVertices(b); })) {
         LogError("Невозможно загрузить вершины. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     if (!ReadField<FloatBuffer>(stream, [this](FloatBuffer* b) { SetPointSizes(b); })) {
         LogError("Невозможно загрузить размеры точек. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     if (!ReadField<ColorBuffer>(stream, [this](ColorBuffer* b) { SetColors(b); })) {
         LogError("Невозможно загрузить цвета. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     if (!ReadField<Vector3Buffer>(stream, [this](Vector3Buffer* b) { SetNormals(b); })) {
         LogError("Невозможно загрузить нормали. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     if (!ReadField<Vector3Buffer>(stream, [this](Vector3Buffer* b) { SetTangents(b); })) {
         LogError("Невозможно загрузить тангенты. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     for (int32_t set = 0; set < TextureCoordinateSetCount; ++set) {
         if (!ReadField<Buffer>(stream, [this, set](Buffer* b) { SetTextureCoordinates(set, b); })) {
             LogError("Невозможно загрузить текстурные координаты. ID[%d] Имя[%s]", GetID(), name);
-            return 1;
+            return StatusFailed;
         }
     }
     if (!ReadField<IntBuffer>(stream, [this](IntBuffer* b) { SetIndices(b); })) {
         LogError("Невозможно загрузить индексы. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     int32_t boundType = 0;
     if (stream.ReadInt32(boundType) != 0) {
         LogError("Невозможно загрузить тип лоакльного окружающего объёма. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     modelBound = CreateBoundingVolume(boundType);
     if (!modelBound) {
         LogError("Недостаточно памяти для создания локального окружающего объёма. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     UpdateModelBound();
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

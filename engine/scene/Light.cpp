@@ -1,6 +1,7 @@
 #include "engine/scene/Light.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 
 namespace Vorn {
@@ -13,7 +14,7 @@ int Light::Save(Stream& stream)
 {
     if (Node::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", GetName().GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     stream.WriteInt32(lightType);
     stream.WriteColor(ambient);
@@ -26,16 +27,16 @@ int Light::Save(Stream& stream)
     stream.WriteFloat(spotFalloff);
     if (stream.WriteFloat(spotAngle) != 0) {
         LogError("Невозможно сохранить данные источника света. Имя[%s] ID[%d]", GetName().GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int Light::Load(Stream& stream)
 {
     if (Node::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
-        return 1;
+        return StatusFailed;
     }
     stream.ReadInt32(lightType);
     stream.ReadColor(ambient);
@@ -48,9 +49,9 @@ int Light::Load(Stream& stream)
     stream.ReadFloat(spotFalloff);
     if (stream.ReadFloat(spotAngle) != 0) {
         LogError("Невозможно загрузить данные источника света. ID[%d] Имя[%s]", GetID(), GetName().GetBuffer());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

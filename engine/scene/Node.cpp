@@ -1,6 +1,7 @@
 #include "engine/scene/Node.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Camera.h"
@@ -103,58 +104,58 @@ int Node::Save(Stream& stream)
     const char* const name = GetName().GetBuffer();
     if (Object::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name, GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteObject(parent) != 0) {
         LogError("Невозможно сохранить родителя. Имя[%s] ID[%d]", name, GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteTransform(localTransform) != 0) {
         LogError("Невозможно сохранить локальную трансформацию. Имя[%s] ID[%d]", name, GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteInt32(worldBound ? worldBound->GetBoundType() : BoundSphere) != 0) {
         LogError("Невозможно сохранить тип окружающего объёма. Имя[%s] ID[%d]", name, GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteBool(worldBoundUpdate) != 0) {
         LogError("Невозможно сохранить флаг обновления мирового объёма. Имя[%s] ID[%d]", name, GetID());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int Node::Load(Stream& stream)
 {
     if (Object::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
-        return 1;
+        return StatusFailed;
     }
     const char* const name = GetName().GetBuffer();
     Node* recordedParent = nullptr;
     if (stream.ReadObject(recordedParent) != 0) {
         LogError("Невозможно загрузить родителя. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     if (stream.ReadTransform(localTransform) != 0) {
         LogError("Невозможно загрузить локальную трансформацию. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     int32_t boundType = 0;
     if (stream.ReadInt32(boundType) != 0) {
         LogError("Невозможно загрузить тип окружающего объёма. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     if (stream.ReadBool(worldBoundUpdate) != 0) {
         LogError("Невозможно загрузить флаг обновления окружающего объёма. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     worldBound = CreateBoundingVolume(boundType);
     if (!worldBound) {
         LogError("Недостаточно памяти для создания мирового окружающего объёма. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/core/Status.h"
 #include "engine/scene/SceneNode.h"
 
 namespace Vorn {
@@ -25,35 +26,35 @@ bool CanAdopt(const SceneNode& parent, const Node& child)
 int SceneAuthoring::AttachChild(SceneNode& parent, Node* child)
 {
     if (!child)
-        return 3;
+        return StatusMissing;
     if (!CanAdopt(parent, *child))
-        return 1;
+        return StatusFailed;
     for (int32_t i = 0; i < parent.children.GetCount(); ++i) {
         if (!parent.children[i]) {
             parent.children[i] = child;
             child->parent = &parent;
-            return 0;
+            return StatusOk;
         }
     }
     const int32_t capacity = parent.children.GetCapacity();
     if (parent.children.GetCount() == capacity &&
         parent.children.GetIncrement() > std::numeric_limits<int32_t>::max() - capacity)
-        return 1;
+        return StatusFailed;
     const int status = parent.children.Append(Pointer<Node>(child));
     if (status != 0)
         return status;
     child->parent = &parent;
-    return 0;
+    return StatusOk;
 }
 
 int SceneAuthoring::SetChild(SceneNode& parent, int32_t index, Node* child)
 {
     if (index < 0 || index >= parent.children.GetCount())
-        return 1;
+        return StatusFailed;
     if (parent.children[index] == child)
-        return 0;
+        return StatusOk;
     if (child && !CanAdopt(parent, *child))
-        return 1;
+        return StatusFailed;
     // Held until the slot is refilled, so that clearing the old child's parent is safe.
     const Pointer<Node> old = parent.children[index];
     if (old)
@@ -61,17 +62,17 @@ int SceneAuthoring::SetChild(SceneNode& parent, int32_t index, Node* child)
     parent.children[index] = child;
     if (child)
         child->parent = &parent;
-    return 0;
+    return StatusOk;
 }
 
 int SceneAuthoring::DetachChild(SceneNode& parent, Node* child)
 {
     if (!child)
-        return 3;
+        return StatusMissing;
     for (int32_t i = 0; i < parent.children.GetCount(); ++i)
         if (parent.children[i] == child)
             return SetChild(parent, i, nullptr);
-    return 3;
+    return StatusMissing;
 }
 
 } // namespace Vorn

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneNodeEffect.h"
@@ -63,8 +64,8 @@ int SceneNode::ResetChildren(int32_t numChildren, int32_t growthIncrement)
     increment = growthIncrement;
     for (int32_t i = 0; i < numChildren; ++i)
         if (children.Append(Pointer<Node>()) != 0)
-            return 2;
-    return 0;
+            return StatusNoMemory;
+    return StatusOk;
 }
 
 Node* SceneNode::GetChild(int32_t index) const
@@ -209,40 +210,40 @@ int SceneNode::Save(Stream& stream)
     const char* const name = GetName().GetBuffer();
     if (Node::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name, GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteInt32(GetEffectCount()) != 0) {
         LogError("Невозможно сохранить количество эффектов. Имя[%s] ID[%d]", name, GetID());
-        return 1;
+        return StatusFailed;
     }
     for (EffectNode* node = effects; node; node = node->next) {
         if (stream.WriteObject(node->effect.Get()) != 0) {
             LogError("Невозможно сохранить эффект. Имя[%s] ID[%d]", name, GetID());
-            return 1;
+            return StatusFailed;
         }
     }
     if (stream.WriteInt32(children.GetCount()) != 0) {
         LogError("Невозможно сохранить количество дочерних узлов. Имя[%s] ID[%d]", name, GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteInt32(increment) != 0) {
         LogError("Невозможно сохранить приращение. Имя[%s] ID[%d]", name, GetID());
-        return 1;
+        return StatusFailed;
     }
     for (int32_t i = 0; i < children.GetCount(); ++i) {
         if (stream.WriteObject(children[i].Get()) != 0) {
             LogError("Невозможно сохранить дочерний узел. Имя[%s] ID[%d]", name, GetID());
-            return 1;
+            return StatusFailed;
         }
     }
-    return 0;
+    return StatusOk;
 }
 
 int SceneNode::Load(Stream& stream)
 {
     if (Node::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
-        return 1;
+        return StatusFailed;
     }
     const char* const name = GetName().GetBuffer();
     // Every reference takes at least its four identifier bytes, which bounds both counts
@@ -250,35 +251,35 @@ int SceneNode::Load(Stream& stream)
     int32_t numEffects = 0;
     if (stream.ReadInt32(numEffects) != 0 || stream.CheckCount(numEffects, 4) != 0) {
         LogError("Невозможно загрузить количество эффектов. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     for (int32_t i = 0; i < numEffects; ++i) {
         SceneNodeEffect* effect = nullptr;
         if (stream.ReadOwnedObject(effect) != 0) {
             LogError("Невозможно загрузить эффект. ID[%d] Имя[%s]", GetID(), name);
-            return 1;
+            return StatusFailed;
         }
         AttachEffect(effect);
     }
     int32_t numChildren = 0;
     if (stream.ReadInt32(numChildren) != 0 || stream.CheckCount(numChildren, 4) != 0) {
         LogError("Невозможно загрузить количество дочерних узлов. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     int32_t loadedIncrement = 0;
     if (stream.ReadInt32(loadedIncrement) != 0) {
         LogError("Невозможно загрузить приращение. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     if (ResetChildren(numChildren, loadedIncrement) != 0) {
         LogError("Невозможно загрузить дочерний узел. ID[%d] Имя[%s]", GetID(), name);
-        return 1;
+        return StatusFailed;
     }
     for (int32_t i = 0; i < numChildren; ++i) {
         Node* child = nullptr;
         if (stream.ReadOwnedObject(child) != 0) {
             LogError("Невозможно загрузить дочерний узел. ID[%d] Имя[%s]", GetID(), name);
-            return 1;
+            return StatusFailed;
         }
         if (!child)
             continue;
@@ -286,12 +287,12 @@ int SceneNode::Load(Stream& stream)
         // into a graph whose walks repeat shared subtrees, exponentially with the depth.
         if (child->parent) {
             LogError("Невозможно загрузить дочерний узел. ID[%d] Имя[%s]", GetID(), name);
-            return 1;
+            return StatusFailed;
         }
         children[i] = child;
         child->parent = this;
     }
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

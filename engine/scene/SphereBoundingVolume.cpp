@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/resources/Buffer.h"
 
@@ -31,42 +32,42 @@ int SphereBoundingVolume::Save(Stream& stream)
 {
     if (Object::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", GetName().GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     stream.WriteVector3(center);
     if (stream.WriteFloat(radius) != 0) {
         LogError("Невозможно сохранить данные окружающего объёма. Имя[%s] ID[%d]", GetName().GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int SphereBoundingVolume::Load(Stream& stream)
 {
     if (Object::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
-        return 1;
+        return StatusFailed;
     }
     stream.ReadVector3(center);
     if (stream.ReadFloat(radius) != 0) {
         LogError("Невозможно загрузить данные окружающего объёма. ID[%d] Имя[%s]", GetID(), GetName().GetBuffer());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int SphereBoundingVolume::ComputeFromData(const Vector3Buffer* vertices)
 {
     if (!vertices) {
         LogWarning("Указатель на вершины равен 0 при генерации. Имя[%s] ID[%d].", GetName().GetBuffer(), GetID());
-        return 3;
+        return StatusMissing;
     }
     const Vector3* points = vertices->GetElements();
     const int32_t count = vertices->GetCount();
     // An empty buffer has nothing to fit: treated like one without data.
     if (!points || count <= 0) {
         LogWarning("Нет вершин в буффере при генерации объёма. Имя[%s] ID[%d].", GetName().GetBuffer(), GetID());
-        return 3;
+        return StatusMissing;
     }
     Vector3 low = points[0];
     Vector3 high = points[0];
@@ -80,18 +81,18 @@ int SphereBoundingVolume::ComputeFromData(const Vector3Buffer* vertices)
     for (int32_t i = 0; i < count; ++i)
         largest = std::fmax(largest, (points[i] - center).SquaredLength());
     radius = std::sqrt(largest);
-    return 0;
+    return StatusOk;
 }
 
 int SphereBoundingVolume::CopyFrom(const BoundingVolume* other)
 {
     if (!other) {
         LogWarning("Указатель на объём равен 0 при генерации. Имя[%s] ID[%d].", GetName().GetBuffer(), GetID());
-        return 3;
+        return StatusMissing;
     }
     center = AsSphere(*other).center;
     radius = AsSphere(*other).radius;
-    return 0;
+    return StatusOk;
 }
 
 bool SphereBoundingVolume::TestRayIntersection(const Ray& ray, float& t0, float& t1) const
@@ -122,7 +123,7 @@ int SphereBoundingVolume::GrowToContain(const BoundingVolume* other)
 {
     if (!other) {
         LogWarning("Указатель на объём равен 0 при слиянии. Имя[%s] ID[%d].", GetName().GetBuffer(), GetID());
-        return 3;
+        return StatusMissing;
     }
     const SphereBoundingVolume& sphere = AsSphere(*other);
     const Vector3 d = sphere.center - center;
@@ -133,20 +134,20 @@ int SphereBoundingVolume::GrowToContain(const BoundingVolume* other)
             center = sphere.center;
             radius = sphere.radius;
         }
-        return 0;
+        return StatusOk;
     }
     // Here the distance is above |dr| >= 0, so the division is safe.
     const float distance = std::sqrt(squaredDistance);
     center += d * ((dr + distance) / (2.0f * distance));
     radius = (distance + sphere.radius + radius) * 0.5f;
-    return 0;
+    return StatusOk;
 }
 
 int SphereBoundingVolume::TransformBy(BoundingVolume* output, const Transform& transform) const
 {
     if (!output) {
         LogWarning("Указатель на объём равен 0 при трансформации. Имя[%s] ID[%d].", GetName().GetBuffer(), GetID());
-        return 3;
+        return StatusMissing;
     }
     const Vector3 carriedCenter = transform.ApplyToPoint(center);
     const float carriedRadius = transform.ApplyToVector(Vector3(radius, 0.0f, 0.0f)).Length();
@@ -155,7 +156,7 @@ int SphereBoundingVolume::TransformBy(BoundingVolume* output, const Transform& t
     // cost an identifier and a name allocation per call.
     if (output->GetBoundType() == BoundSphere) {
         static_cast<SphereBoundingVolume*>(output)->Set(carriedCenter, carriedRadius);
-        return 0;
+        return StatusOk;
     }
     const SphereBoundingVolume carried(carriedCenter, carriedRadius);
     return output->CopyFrom(&carried);
