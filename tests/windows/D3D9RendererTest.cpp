@@ -34,6 +34,7 @@
 #include "engine/resources/VirtualFile.h"
 #include "engine/scene/GeometryNode.h"
 #include "tests/support/LogCapture.h"
+#include "tests/windows/support/DevicePictures.h"
 
 using namespace Vorn;
 
@@ -114,75 +115,16 @@ Interface* DeviceObject(const RendererResource& resource)
 
 // --- Pictures read back from the device --------------------------------------------------
 
-struct Rgb {
-    int r, g, b;
-};
-
-// Pixels of a render-target surface as 0xAARRGGBB, row by row from the top.
-struct Picture {
-    UINT width = 0;
-    UINT height = 0;
-    std::vector<uint32_t> pixels;
-
-    Rgb At(UINT x, UINT y) const
-    {
-        const uint32_t p = pixels.at(size_t(y) * width + x);
-        return Rgb{ int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF) };
-    }
-};
-
 Picture ReadSurface(IDirect3DSurface9* surface)
 {
-    Picture picture;
-    D3DSURFACE_DESC desc{};
-    if (!surface || FAILED(surface->GetDesc(&desc)))
-        return picture;
-    IDirect3DSurface9* copy = nullptr;
-    if (FAILED(Device().CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                    nullptr)))
-        return picture;
-    D3DLOCKED_RECT locked{};
-    if (SUCCEEDED(Device().GetRenderTargetData(surface, copy)) &&
-        SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-        picture.width = desc.Width;
-        picture.height = desc.Height;
-        for (UINT y = 0; y < desc.Height; ++y) {
-            const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
-                                                                    size_t(y) * locked.Pitch);
-            picture.pixels.insert(picture.pixels.end(), row, row + desc.Width);
-        }
-        copy->UnlockRect();
-    }
-    copy->Release();
-    return picture;
+    return Vorn::ReadSurface(Device(), surface);
 }
 
-// The colour target the device draws into now.
 Picture ReadTarget()
 {
-    IDirect3DSurface9* target = nullptr;
-    Device().GetRenderTarget(0, &target);
-    Picture picture = ReadSurface(target);
-    if (target)
-        target->Release();
-    return picture;
+    return Vorn::ReadTarget(Device());
 }
 
-::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, int tolerance = 2)
-{
-    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
-        std::abs(actual.b - expected.b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << actual.r << ", " << actual.g << ", " << actual.b << ") instead of ("
-                                         << expected.r << ", " << expected.g << ", " << expected.b << ")";
-}
-
-constexpr Rgb Red{ 255, 0, 0 };
-constexpr Rgb Green{ 0, 255, 0 };
-constexpr Rgb Blue{ 0, 0, 255 };
-constexpr Rgb Yellow{ 255, 255, 0 };
-constexpr Rgb Cyan{ 0, 255, 255 };
-constexpr Rgb Magenta{ 255, 0, 255 };
 constexpr Rgb Grey{ 128, 128, 128 };
 
 const Color clearBlue{ 0.0f, 0.0f, 1.0f, 1.0f };

@@ -16,6 +16,7 @@
 #include "engine/render/d3d9/D3D9Renderer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/windows/support/AcceptingSaver.h"
+#include "tests/windows/support/DevicePictures.h"
 
 using namespace Vorn;
 
@@ -54,38 +55,16 @@ public:
         drawn.push_back(frames);
         Renderer* renderer = GetRenderer();
         renderer->Clear(ClearColor, Color(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
-        centre = ReadBackBufferCentre(*static_cast<D3D9Renderer*>(renderer)->GetDevice());
+        const Picture picture = ReadTarget(*static_cast<D3D9Renderer*>(renderer)->GetDevice());
+        centre = picture.pixels.empty() ? Black : picture.At(picture.width / 2, picture.height / 2);
         return 0;
-    }
-
-    static DWORD ReadBackBufferCentre(IDirect3DDevice9& device)
-    {
-        DWORD pixel = 0;
-        IDirect3DSurface9* target = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        D3DSURFACE_DESC desc{};
-        D3DLOCKED_RECT locked{};
-        if (SUCCEEDED(device.GetRenderTarget(0, &target)) && SUCCEEDED(target->GetDesc(&desc)) &&
-            SUCCEEDED(device.CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                         &copy, nullptr)) &&
-            SUCCEEDED(device.GetRenderTargetData(target, copy)) &&
-            SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + size_t(desc.Height / 2) * locked.Pitch;
-            pixel = reinterpret_cast<const DWORD*>(row)[desc.Width / 2] & 0xFFFFFF;
-            copy->UnlockRect();
-        }
-        if (copy)
-            copy->Release();
-        if (target)
-            target->Release();
-        return pixel;
     }
 
     int frames = 0;
     int frameLimit = 0;
     std::vector<HRESULT> cooperativeLevels; // by frame, from the first; D3D_OK beyond
     std::vector<int> drawn;                  // frame numbers (from 1) that reached Render
-    DWORD centre = 0;
+    Rgb centre = Black;
     DWORD pause = 0;
     std::vector<double> elapsed;
 };
@@ -202,7 +181,7 @@ TEST_F(FrameLoop, ALostDeviceSkipsFramesAndTheLoopDrawsAgainAfterTheReset)
 
     EXPECT_EQ(saver->frames, 10) << "the loss must not end the loop";
     EXPECT_EQ(saver->drawn, (std::vector<int>{ 1, 2, 8, 9, 10 }));
-    EXPECT_EQ(saver->centre, 0xFF0000u) << "the reset device draws again";
+    EXPECT_TRUE(Near(saver->centre, Red, 0)) << "the reset device draws again";
 
     const int lost = log.IndexOf("WARNING. Устройство потеряно, кадры пропускаются до его восстановления.");
     const int reset = log.IndexOf("INFO. Устройство сброшено после потери.");

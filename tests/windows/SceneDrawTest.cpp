@@ -30,6 +30,7 @@
 #include "engine/scene/SceneNode.h"
 #include "engine/scene/Triangles.h"
 #include "tests/support/LogCapture.h"
+#include "tests/windows/support/DevicePictures.h"
 
 using namespace Vorn;
 
@@ -76,61 +77,10 @@ IDirect3DDevice9& Device()
 
 // --- Pictures --------------------------------------------------------------------------------
 
-struct Rgb {
-    int r, g, b;
-};
-
-// The colour target as 0xAARRGGBB, row by row from the top.
-struct Picture {
-    UINT width = 0;
-    UINT height = 0;
-    std::vector<uint32_t> pixels;
-
-    Rgb At(int x, int y) const
-    {
-        const uint32_t p = pixels.at(size_t(y) * width + size_t(x));
-        return Rgb{ int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF) };
-    }
-};
-
 Picture ReadTarget()
 {
-    Picture picture;
-    IDirect3DSurface9* target = nullptr;
-    IDirect3DSurface9* copy = nullptr;
-    D3DSURFACE_DESC desc{};
-    D3DLOCKED_RECT locked{};
-    if (SUCCEEDED(Device().GetRenderTarget(0, &target)) && SUCCEEDED(target->GetDesc(&desc)) &&
-        SUCCEEDED(Device().CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                       &copy, nullptr)) &&
-        SUCCEEDED(Device().GetRenderTargetData(target, copy)) &&
-        SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-        picture.width = desc.Width;
-        picture.height = desc.Height;
-        for (UINT y = 0; y < desc.Height; ++y) {
-            const auto* row =
-                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch);
-            picture.pixels.insert(picture.pixels.end(), row, row + desc.Width);
-        }
-        copy->UnlockRect();
-    }
-    if (copy)
-        copy->Release();
-    if (target)
-        target->Release();
-    return picture;
+    return Vorn::ReadTarget(Device());
 }
-
-::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, int tolerance)
-{
-    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
-        std::abs(actual.b - expected.b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << actual.r << ", " << actual.g << ", " << actual.b << ") instead of ("
-                                         << expected.r << ", " << expected.g << ", " << expected.b << ")";
-}
-
-constexpr Rgb Black{ 0, 0, 0 };
 
 // --- An effect for the tests -----------------------------------------------------------------
 
