@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Status.h"
 #include "engine/core/Stream.h"
+#include "engine/scene/Node.h"
 
 namespace Vorn {
 
@@ -13,6 +14,13 @@ Controller::Controller(const String& controllerName) : Object(controllerName), a
 }
 
 void Controller::Update(double) {}
+
+Node* Controller::GetControlledNode() const
+{
+    if (!controlledObject || !controlledObject->IsKindOf(Node::TYPE))
+        return nullptr;
+    return static_cast<Node*>(controlledObject);
+}
 
 void Controller::Reset() {}
 

@@ -7,6 +7,8 @@
 
 namespace Vorn {
 
+class Node;
+
 class Controller : public Object {
     VORN_DECLARE_CLASS(Controller)
 public:
@@ -22,6 +24,9 @@ public:
     bool IsActive() const { return active; }
     void SetActive(bool isActive) { active = isActive; }
     Object* GetControlledObject() const { return controlledObject; }
+    // The controlled object when it is a scene node, else null: controllers that move
+    // nodes leave anything else alone.
+    Node* GetControlledNode() const;
     void SetControlledObject(Object* object) { controlledObject = object; }
     // While loading: the object that attached this controller may not outlive the load
     // (a shared controller attached last by an object nobody keeps), so the stream gets

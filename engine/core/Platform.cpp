@@ -5,6 +5,7 @@ namespace Vorn {
 namespace {
 
 MessageBoxHandler messageBoxHandler = nullptr;
+LocalTimeSource localTimeSource = nullptr;
 
 } // namespace
 
@@ -20,6 +21,18 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {
     MessageBoxHandler previous = messageBoxHandler;
     messageBoxHandler = handler;
+    return previous;
+}
+
+LocalTime GetLocalClockTime()
+{
+    return localTimeSource ? localTimeSource() : GetSystemLocalTime();
+}
+
+LocalTimeSource SetLocalTimeSource(LocalTimeSource source)
+{
+    LocalTimeSource previous = localTimeSource;
+    localTimeSource = source;
     return previous;
 }
 

@@ -29,6 +29,22 @@ void RegisterMediaResource(int32_t id, const uint8_t* data, int32_t size);
 
 // Milliseconds since the system started (the tick count), as a double.
 double GetTimeMs();
+// The wall-clock time of the user's time zone, as the clock hands show it.
+struct LocalTime {
+    int32_t hour = 0;        // 0-23
+    int32_t minute = 0;      // 0-59
+    int32_t second = 0;      // 0-59
+    int32_t millisecond = 0; // 0-999
+};
+// The local time now. A source installed by a test supplies it instead, so that what
+// depends on the time of day can be checked at chosen times; SetLocalTimeSource returns
+// the previous source, and null puts the system's clock back.
+using LocalTimeSource = LocalTime (*)();
+LocalTime GetLocalClockTime();
+LocalTimeSource SetLocalTimeSource(LocalTimeSource source);
+// The system's own clock, which GetLocalClockTime uses while no source is installed.
+LocalTime GetSystemLocalTime();
+
 // Dispatches every waiting message of the thread's windows; always 0.
 int PumpMessages();
 

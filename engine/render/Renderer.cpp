@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/animation/PostUpdateController.h"
 #include "engine/core/Log.h"
 #include "engine/resources/ModuleManager.h"
 #include "engine/scene/Camera.h"
@@ -103,8 +104,11 @@ int Renderer::BeginFrame()
     SetViewMatrix(camera.GetViewMatrix());
     SetProjectionMatrix(camera.GetProjectionMatrix());
     const int status = BeginScene();
-    // Post-update controllers render their textures here once controllers can; the list
-    // is emptied every frame either way, since controllers register again each update.
+    // The list is emptied every frame, since controllers register again each update; one
+    // that stops being updated is not called again. The count is read each step so that a
+    // controller registering another from its PostUpdate still gets it run this frame.
+    for (int32_t i = 0; i < postUpdateList.GetCount(); ++i)
+        postUpdateList[i]->PostUpdate();
     postUpdateList.Clear();
     UpdateAudioListener();
     return status;
@@ -154,9 +158,9 @@ void Renderer::FlushSortedGeometry()
     sortedList.Clear();
 }
 
-void Renderer::RegisterPostUpdate(Controller* controller)
+void Renderer::RegisterPostUpdate(PostUpdateController* controller)
 {
-    if (postUpdateList.Find(controller) < 0)
+    if (controller && postUpdateList.Find(controller) < 0)
         postUpdateList.Append(controller);
 }
 

@@ -23,7 +23,6 @@ class BaseTexture;
 class Buffer;
 class Camera;
 class ColorBuffer;
-class Controller;
 class CubeTexture;
 class FloatBuffer;
 class GeometryNode;
@@ -32,6 +31,7 @@ class Light;
 class OcclusionQuery;
 class Pass;
 class PixelShader;
+class PostUpdateController;
 class Shader;
 class Texture;
 class Vector3Buffer;
@@ -139,8 +139,10 @@ public:
     void AddSortedGeometry(GeometryNode* geometry, float key);
     void FlushSortedGeometry();
     int32_t GetSortedGeometryCount() const { return sortedList.GetCount(); }
-    // Post-update controllers register once per frame during the scene update.
-    void RegisterPostUpdate(Controller* controller);
+    // Post-update controllers register once per frame during the scene update; a null
+    // controller or one already registered is ignored. No reference is taken: the list
+    // lives only from the scene update to the next BeginFrame.
+    void RegisterPostUpdate(PostUpdateController* controller);
     int32_t GetPostUpdateCount() const { return postUpdateList.GetCount(); }
 
     // Set and cleared by the effects that need them.
@@ -236,7 +238,7 @@ protected:
     Pointer<GeometryNode> currentGeometry;
     Pass* currentPass;
     Array<Light*> enabledLights;
-    Array<Controller*> postUpdateList;
+    Array<PostUpdateController*> postUpdateList;
     Array<SortedGeometry> sortedList;
 
 private:

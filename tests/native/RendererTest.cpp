@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation/Controller.h"
+#include "engine/animation/PostUpdateController.h"
 #include "engine/render/OcclusionQuery.h"
 #include "engine/render/Pass.h"
 #include "engine/render/Renderer.h"
@@ -132,8 +132,8 @@ TEST_F(RendererTest, BeginFrameEmptiesThePostUpdateListAndPassesOnDeviceLoss)
 {
     RecordingRenderer* renderer = MakeRecordingRendererCurrent();
     ASSERT_NE(renderer, nullptr);
-    Pointer<Controller> first = new Controller();
-    Pointer<Controller> second = new Controller();
+    Pointer<PostUpdateController> first = new PostUpdateController();
+    Pointer<PostUpdateController> second = new PostUpdateController();
     renderer->RegisterPostUpdate(first.Get());
     renderer->RegisterPostUpdate(second.Get());
     renderer->RegisterPostUpdate(first.Get());

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/ClockHourController.h"
+#include "engine/animation/ClockMinuteController.h"
 #include "engine/core/Stream.h"
 #include "engine/render/RenderStateBlock.h"
 #include "engine/render/Shader.h"
@@ -346,6 +348,15 @@ const std::map<std::string, RoundTrip>& Table()
         { "Vorn.Lines", GeometryRow<Lines>() },
         { "Vorn.StripLines", GeometryRow<StripLines>() },
         { "Vorn.Triangles", GeometryRow<Triangles>() },
+        // Animation.
+        { "Vorn.ClockHourController",
+          { Filled<ClockHourController>([](ClockHourController& clock) { clock.SetActive(false); }),
+            Fields<ClockHourController>(
+                [](ClockHourController&, ClockHourController& loaded) { EXPECT_FALSE(loaded.IsActive()); }) } },
+        { "Vorn.ClockMinuteController",
+          { Filled<ClockMinuteController>([](ClockMinuteController& clock) { clock.SetActive(false); }),
+            Fields<ClockMinuteController>(
+                [](ClockMinuteController&, ClockMinuteController& loaded) { EXPECT_FALSE(loaded.IsActive()); }) } },
         // Test support.
         { "Test.SampleNode",
           { Filled<SampleNode>([](SampleNode& node) {

@@ -119,6 +119,23 @@ double GetTimeMs()
     return static_cast<double>(milliseconds);
 }
 
+LocalTime GetSystemLocalTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const time_t seconds = now.tv_sec;
+    tm parts{};
+    LocalTime local;
+    if (!localtime_r(&seconds, &parts))
+        return local; // midnight rather than garbage when the zone cannot be applied
+    local.hour = parts.tm_hour;
+    local.minute = parts.tm_min;
+    // A leap second reads as the last ordinary second of its minute.
+    local.second = parts.tm_sec > 59 ? 59 : parts.tm_sec;
+    local.millisecond = static_cast<int32_t>(now.tv_nsec / 1000000);
+    return local;
+}
+
 // No desktop to show a box on: the text goes to the standard error stream.
 void ShowSystemMessageBox(const String& text)
 {

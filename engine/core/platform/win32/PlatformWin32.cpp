@@ -41,6 +41,18 @@ double GetTimeMs()
     return static_cast<double>(GetTickCount());
 }
 
+LocalTime GetSystemLocalTime()
+{
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    LocalTime local;
+    local.hour = now.wHour;
+    local.minute = now.wMinute;
+    local.second = now.wSecond;
+    local.millisecond = now.wMilliseconds;
+    return local;
+}
+
 void ShowSystemMessageBox(const String& text)
 {
     MessageBoxA(nullptr, text.GetBuffer(), "", MB_OK);

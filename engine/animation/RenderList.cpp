@@ -1,0 +1,71 @@
+#include "engine/animation/RenderList.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Stream.h"
+#include "engine/render/Renderer.h"
+
+namespace Vorn {
+
+RenderList::RenderList() : nodes(1, 1) {}
+
+RenderList::~RenderList()
+{
+    Clear();
+}
+
+void RenderList::Add(Node* node)
+{
+    if (!node || nodes.Find(Pointer<Node>(node)) >= 0)
+        return;
+    nodes.Append(Pointer<Node>(node));
+}
+
+void RenderList::Clear()
+{
+    nodes.Clear();
+}
+
+void RenderList::Draw()
+{
+    Renderer* renderer = GetRenderer();
+    if (!renderer)
+        return;
+    for (int32_t i = 0; i < nodes.GetCount(); ++i)
+        nodes[i]->OnDraw(*renderer);
+}
+
+int RenderList::Save(Stream& stream)
+{
+    if (stream.WriteInt32(nodes.GetCount()) != 0) {
+        LogError("Невозможно сохранить количество объектов.");
+        return 1;
+    }
+    for (int32_t i = 0; i < nodes.GetCount(); ++i) {
+        if (stream.WriteObject(nodes[i].Get()) != 0) {
+            LogError("Невозможно сохранить объект [%d].", i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int RenderList::Load(Stream& stream)
+{
+    int32_t count = 0;
+    // Each reference takes at least its four-byte identifier.
+    if (stream.ReadInt32(count) != 0 || stream.CheckCount(count, 4) != 0) {
+        LogError("Невозможно загрузить количество объектов.");
+        return 1;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        Node* node = nullptr;
+        if (stream.ReadOwnedObject(node) != 0) {
+            LogError("Невозможно загрузить объект [%d].", i);
+            return 1;
+        }
+        Add(node);
+    }
+    return 0;
+}
+
+} // namespace Vorn
