@@ -54,6 +54,22 @@ Quaternion Quaternion::FromMatrix3(const Matrix3& rotation)
     return q;
 }
 
+Quaternion Quaternion::Slerp(const Quaternion& a, const Quaternion& b, float t)
+{
+    float cosine = a.x * b.x + a.z * b.z + a.y * b.y + b.w * a.w;
+    // The negated b is the same rotation; taking it keeps the arc under half a turn.
+    const float sign = cosine < 0.0f ? -1.0f : 1.0f;
+    cosine *= sign;
+    // Also false for a NaN cosine, and for a cosine above 1 that acos cannot take.
+    if (!(1.0f - cosine > Epsilon))
+        return a;
+    const float angle = std::acos(cosine);
+    const float inverseSine = 1.0f / std::sin(angle);
+    const float s0 = std::sin(angle * (1.0f - t)) * inverseSine;
+    const float s1 = std::sin(t * angle) * inverseSine * sign;
+    return Quaternion(s0 * a.x + s1 * b.x, s0 * a.y + s1 * b.y, s0 * a.z + s1 * b.z, s0 * a.w + s1 * b.w);
+}
+
 Quaternion Quaternion::operator*(const Quaternion& q) const
 {
     const Quaternion& p = *this;

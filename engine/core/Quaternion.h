@@ -27,6 +27,11 @@ struct Quaternion
     // so the divisions stay well conditioned.
     static Quaternion FromMatrix3(const Matrix3& rotation);
 
+    // Spherical interpolation from a (t = 0) to b (t = 1) along the shorter arc. When the
+    // two are (nearly) the same rotation, or the dot product leaves [-1, 1] because they
+    // are not unit length, the result is a. Not normalised afterwards.
+    static Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
+
     Quaternion operator*(const Quaternion& q) const;
     Quaternion Conjugate() const { return Quaternion(-x, -y, -z, w); }
     float SquaredLength() const { return x * x + y * y + z * z + w * w; }

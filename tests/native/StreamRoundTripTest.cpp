@@ -13,6 +13,8 @@
 
 #include "engine/animation/ClockHourController.h"
 #include "engine/animation/ClockMinuteController.h"
+#include "engine/animation/NodeAnimation.h"
+#include "engine/animation/NodeAnimationController.h"
 #include "engine/core/Stream.h"
 #include "engine/render/RenderStateBlock.h"
 #include "engine/render/Shader.h"
@@ -357,6 +359,55 @@ const std::map<std::string, RoundTrip>& Table()
           { Filled<ClockMinuteController>([](ClockMinuteController& clock) { clock.SetActive(false); }),
             Fields<ClockMinuteController>(
                 [](ClockMinuteController&, ClockMinuteController& loaded) { EXPECT_FALSE(loaded.IsActive()); }) } },
+        { "Vorn.NodeAnimation",
+          { Filled<NodeAnimation>([](NodeAnimation& animation) {
+                animation.AddKeyframe(new NodeKeyframe(0.0, Vector3(1, 2, 3), Quaternion(0.5f, 0.5f, 0.5f, 0.5f),
+                                                       Vector3(4, 5, 6)));
+                animation.AddKeyframe(new NodeKeyframe(0.75, Vector3(-1, 0, 0), Quaternion(), Vector3(1, 1, 2)));
+            }),
+            Fields<NodeAnimation>([](NodeAnimation& saved, NodeAnimation& loaded) {
+                ASSERT_EQ(loaded.GetKeyframeCount(), 2);
+                for (int32_t i = 0; i < 2; ++i) {
+                    const NodeKeyframe& a = saved.GetNodeKeyframe(i);
+                    const NodeKeyframe& b = loaded.GetNodeKeyframe(i);
+                    ExpectBits(&a.time, &b.time, sizeof(a.time), "time");
+                    ExpectBits(&a.translation, &b.translation, sizeof(a.translation), "translation");
+                    ExpectBits(&a.rotation, &b.rotation, sizeof(a.rotation), "rotation");
+                    ExpectBits(&a.scale, &b.scale, sizeof(a.scale), "scale");
+                }
+            }) } },
+        { "Vorn.NodeAnimationController",
+          { Filled<NodeAnimationController>([](NodeAnimationController& controller) {
+                NodeAnimation* walk = new NodeAnimation(String("walk"));
+                walk->AddKeyframe(new NodeKeyframe());
+                controller.AddAnimation(walk);
+                controller.AddAnimation(new NodeAnimation(String("run")));
+                controller.AddFrame(AnimationFrame(walk, AnimationFrame::PingPong, 0.25, 0.75, 3.0, 0.125));
+                controller.AddFrame(AnimationFrame(nullptr, AnimationFrame::Once, 0.5, 1.0));
+                controller.SetTrackPeriod(12.5);
+                controller.SetActive(false);
+                controller.SetPhase(0.5); // not stored
+                controller.SetStageAnimation(walk, 1, 0.5f);
+            }),
+            Fields<NodeAnimationController>([](NodeAnimationController&, NodeAnimationController& loaded) {
+                EXPECT_FALSE(loaded.IsActive());
+                EXPECT_EQ(loaded.GetTrackPeriod(), 12.5);
+                EXPECT_EQ(loaded.GetPhase(), 0.0);
+                EXPECT_EQ(loaded.GetStageCount(), 0);
+                ASSERT_EQ(loaded.GetAnimationCount(), 2);
+                EXPECT_STREQ(loaded.GetAnimation(1)->GetName().GetBuffer(), "run");
+                ASSERT_EQ(loaded.GetFrameCount(), 2);
+                const AnimationFrame& frame = loaded.GetFrame(0);
+                EXPECT_EQ(frame.animation.Get(), loaded.GetAnimation(0)); // still one animation
+                EXPECT_EQ(frame.animation->GetKeyframeCount(), 1);
+                EXPECT_EQ(frame.mode, AnimationFrame::PingPong);
+                EXPECT_EQ(frame.start, 0.25);
+                EXPECT_EQ(frame.end, 0.75);
+                EXPECT_EQ(frame.rate, 3.0);
+                EXPECT_EQ(frame.offset, 0.125);
+                EXPECT_EQ(loaded.GetFrame(1).animation.Get(), nullptr);
+                EXPECT_EQ(loaded.GetFrame(1).mode, AnimationFrame::Once);
+            }) } },
         // Test support.
         { "Test.SampleNode",
           { Filled<SampleNode>([](SampleNode& node) {

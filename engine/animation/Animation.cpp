@@ -1,0 +1,114 @@
+#include "engine/animation/Animation.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Stream.h"
+
+namespace Vorn {
+
+VORN_IMPLEMENT_ABSTRACT_CLASS(Animation, Object, "Vorn.Animation")
+
+Animation::Animation(const String& animationName) : Object(animationName), keyframes(1, 1) {}
+
+Animation::~Animation()
+{
+    for (int32_t i = 0; i < keyframes.GetCount(); ++i)
+        delete keyframes[i];
+}
+
+int Animation::AppendKeyframe(Keyframe* keyframe)
+{
+    if (!keyframe)
+        return 1;
+    if (keyframes.Append(keyframe) != 0) {
+        delete keyframe;
+        return 2;
+    }
+    return 0;
+}
+
+int32_t Animation::FindKeyframe(double time) const
+{
+    const int32_t count = keyframes.GetCount();
+    if (time < keyframes[0]->time)
+        return count - 1;
+    int32_t low = 0;
+    int32_t high = count - 1;
+    int32_t middle = low + (high - low) / 2;
+    while (middle != low) {
+        if (time > keyframes[middle]->time)
+            low = middle;
+        else
+            high = middle;
+        middle = low + (high - low) / 2;
+    }
+    return keyframes[high]->time <= time ? high : low;
+}
+
+int Animation::Save(Stream& stream)
+{
+    if (Object::Save(stream) != 0) {
+        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
+        return 1;
+    }
+    if (stream.WriteInt32(keyframes.GetCount()) != 0) {
+        LogError("Невозможно сохранить количество кифреймов анимации. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
+        return 1;
+    }
+    for (int32_t i = 0; i < keyframes.GetCount(); ++i) {
+        if (keyframes[i]->Save(stream) != 0) {
+            LogError("Невозможно сохранить кифрейм анимации. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int Animation::Load(Stream& stream)
+{
+    if (Object::Load(stream) != 0) {
+        LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
+        return 1;
+    }
+    int32_t count = 0;
+    // Every record starts with its 8-byte time.
+    if (stream.ReadInt32(count) != 0 || stream.CheckCount(count, 8) != 0) {
+        LogError("Невозможно загрузить количество кифреймов анимации. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
+        return 1;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        Keyframe* keyframe = CreateKeyframe();
+        if (!keyframe) {
+            LogError("Недостаточно памяти для создания кифрейма. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
+            return 2;
+        }
+        if (keyframe->Load(stream) != 0) {
+            LogError("Невозможно загрузить кифрейм анимации. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
+            delete keyframe;
+            return 1;
+        }
+        if (AppendKeyframe(keyframe) != 0) {
+            LogError("Недостаточно памяти для создания кифрейма. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
+            return 2;
+        }
+    }
+    return 0;
+}
+
+Object* Animation::GetObjectByName(const String& wanted)
+{
+    if (Object* found = Object::GetObjectByName(wanted))
+        return found;
+    for (int32_t i = 0; i < keyframes.GetCount(); ++i)
+        if (Object* found = keyframes[i]->GetObjectByName(wanted))
+            return found;
+    return nullptr;
+}
+
+void Animation::CollectObjectsByType(const Rtti& type, Array<Object*>& found)
+{
+    Object::CollectObjectsByType(type, found);
+    for (int32_t i = 0; i < keyframes.GetCount(); ++i)
+        keyframes[i]->CollectObjectsByType(type, found);
+}
+
+} // namespace Vorn
