@@ -75,6 +75,10 @@ int Animation::Load(Stream& stream)
         LogError("Невозможно загрузить количество кифреймов анимации. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
         return 1;
     }
+    if (!keyframes.Reserve(count)) {
+        LogError("Недостаточно памяти для создания кифрейма. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
+        return 2;
+    }
     for (int32_t i = 0; i < count; ++i) {
         Keyframe* keyframe = CreateKeyframe();
         if (!keyframe) {

@@ -245,7 +245,8 @@ int AnimationController::Load(Stream& stream)
         return 1;
     }
     int32_t count = 0;
-    if (stream.ReadInt32(count) != 0 || stream.CheckCount(count, 4) != 0) {
+    // The counts are bounded by the data left before any room is made for them.
+    if (stream.ReadInt32(count) != 0 || stream.CheckCount(count, 4) != 0 || !animations.Reserve(count)) {
         LogError("Невозможно загрузить количество анимаций. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
         return 1;
     }
@@ -256,7 +257,7 @@ int AnimationController::Load(Stream& stream)
             return 1;
         }
     }
-    if (stream.ReadInt32(count) != 0 || stream.CheckCount(count, MinimumFrameBytes) != 0) {
+    if (stream.ReadInt32(count) != 0 || stream.CheckCount(count, MinimumFrameBytes) != 0 || !frames.Reserve(count)) {
         LogError("Невозможно загрузить количество фреймов анимаций. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
         return 1;
     }

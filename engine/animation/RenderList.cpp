@@ -53,7 +53,7 @@ int RenderList::Load(Stream& stream)
 {
     int32_t count = 0;
     // Each reference takes at least its four-byte identifier.
-    if (stream.ReadInt32(count) != 0 || stream.CheckCount(count, 4) != 0) {
+    if (stream.ReadInt32(count) != 0 || stream.CheckCount(count, 4) != 0 || !nodes.Reserve(count)) {
         LogError("Невозможно загрузить количество объектов.");
         return 1;
     }

@@ -45,6 +45,19 @@ public:
         return StatusOk;
     }
 
+    // Makes room for at least that many elements in one step, so that a loader that knows
+    // its (already bounded) count does not copy the array once per element. False when
+    // memory runs out; the array is unchanged then.
+    bool Reserve(int32_t wanted)
+    {
+        if (wanted <= capacity)
+            return true;
+        if (!Reallocate(wanted))
+            return false;
+        capacity = wanted;
+        return true;
+    }
+
     // Later elements move down by one; their order is kept.
     void RemoveAt(int32_t index)
     {
