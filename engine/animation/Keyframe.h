@@ -27,7 +27,7 @@ public:
     virtual Object* GetObjectByName(const String& wanted);
     virtual void CollectObjectsByType(const Rtti& type, Array<Object*>& found);
 
-    double time = 0.0; // position on the cycle, 0 <= time < 1 in sound data
+    double time = 0.0; // position on the cycle, 0 <= time < 1 in well-formed data
 };
 
 } // namespace Vorn

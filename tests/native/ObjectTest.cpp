@@ -199,3 +199,20 @@ TEST(Containers, ArrayGrowsByItsIncrementOrRefusesWithNone)
     EXPECT_EQ(fixed.Append(3), 1);
     EXPECT_EQ(fixed.GetCount(), 2);
 }
+
+// A loader makes room for a bounded count at once; the elements stay, and appends up to
+// that count need no further growth.
+TEST(Containers, ArrayReserveMakesRoomInOneStep)
+{
+    Array<int> list(1, 1);
+    ASSERT_EQ(list.Append(7), 0);
+    EXPECT_TRUE(list.Reserve(100));
+    EXPECT_EQ(list.GetCapacity(), 100);
+    EXPECT_EQ(list[0], 7);
+    for (int i = 1; i < 100; ++i)
+        ASSERT_EQ(list.Append(i), 0);
+    EXPECT_EQ(list.GetCapacity(), 100);
+    EXPECT_TRUE(list.Reserve(10)); // already room: nothing changes
+    EXPECT_EQ(list.GetCapacity(), 100);
+    EXPECT_EQ(list.GetCount(), 100);
+}
