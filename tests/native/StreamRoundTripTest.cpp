@@ -15,6 +15,8 @@
 #include "engine/animation/ClockMinuteController.h"
 #include "engine/animation/NodeAnimation.h"
 #include "engine/animation/NodeAnimationController.h"
+#include "engine/animation/TargetCameraController.h"
+#include "engine/animation/TargetLightController.h"
 #include "engine/core/Stream.h"
 #include "engine/render/RenderStateBlock.h"
 #include "engine/render/Shader.h"
@@ -407,6 +409,20 @@ const std::map<std::string, RoundTrip>& Table()
                 EXPECT_EQ(frame.offset, 0.125);
                 EXPECT_EQ(loaded.GetFrame(1).animation.Get(), nullptr);
                 EXPECT_EQ(loaded.GetFrame(1).mode, AnimationFrame::Once);
+            }) } },
+        // The target is a node of the scene, not kept by a controller loaded on its own
+        // (the target controller tests load it inside a scene).
+        { "Vorn.TargetCameraController",
+          { Filled<TargetCameraController>([](TargetCameraController& c) { c.SetActive(false); }),
+            Fields<TargetCameraController>([](TargetCameraController&, TargetCameraController& loaded) {
+                EXPECT_FALSE(loaded.IsActive());
+                EXPECT_EQ(loaded.GetTarget(), nullptr);
+            }) } },
+        { "Vorn.TargetLightController",
+          { Filled<TargetLightController>([](TargetLightController& c) { c.SetActive(false); }),
+            Fields<TargetLightController>([](TargetLightController&, TargetLightController& loaded) {
+                EXPECT_FALSE(loaded.IsActive());
+                EXPECT_EQ(loaded.GetTarget(), nullptr);
             }) } },
         // Test support.
         { "Test.SampleNode",
