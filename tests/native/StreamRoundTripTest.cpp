@@ -15,6 +15,7 @@
 #include "engine/animation/ClockMinuteController.h"
 #include "engine/animation/NodeAnimation.h"
 #include "engine/animation/NodeAnimationController.h"
+#include "engine/animation/ScreensaverController.h"
 #include "engine/animation/TargetCameraController.h"
 #include "engine/animation/TargetLightController.h"
 #include "engine/core/Stream.h"
@@ -423,6 +424,33 @@ const std::map<std::string, RoundTrip>& Table()
             Fields<TargetLightController>([](TargetLightController&, TargetLightController& loaded) {
                 EXPECT_FALSE(loaded.IsActive());
                 EXPECT_EQ(loaded.GetTarget(), nullptr);
+            }) } },
+        { "Vorn.ScreensaverController",
+          { Filled<ScreensaverController>([](ScreensaverController& tour) {
+                tour.SetActive(false);
+                Camera* moving = new Camera(String("moving"));
+                NodeAnimationController* path = new NodeAnimationController(String("path"));
+                path->SetTrackPeriod(3.5);
+                moving->AttachController(path);
+                tour.AddSet(CameraSet(moving, 0.25, 3.5));
+                tour.AddSet(CameraSet(new Camera(String("still")), 1.5, 12.0));
+                tour.AddSet(CameraSet(nullptr, 2.0, 4.0));
+            }),
+            Fields<ScreensaverController>([](ScreensaverController& saved, ScreensaverController& loaded) {
+                EXPECT_FALSE(loaded.IsActive());
+                ASSERT_EQ(loaded.GetSetCount(), 3);
+                for (int32_t i = 0; i < 3; ++i) {
+                    EXPECT_EQ(loaded.GetSet(i).fadeInStart, saved.GetSet(i).fadeInStart);
+                    EXPECT_EQ(loaded.GetSet(i).duration, saved.GetSet(i).duration);
+                }
+                ASSERT_NE(loaded.GetSet(0).camera.Get(), nullptr);
+                EXPECT_STREQ(loaded.GetSet(0).camera->GetName().GetBuffer(), "moving");
+                ASSERT_NE(loaded.GetSet(0).cameraAnimation.Get(), nullptr); // found again from the camera
+                EXPECT_EQ(loaded.GetSet(0).cameraAnimation.Get(), loaded.GetSet(0).camera->GetController(0).Get());
+                EXPECT_EQ(loaded.GetSet(1).cameraAnimation.Get(), nullptr);
+                EXPECT_EQ(loaded.GetSet(2).camera.Get(), nullptr);
+                EXPECT_GE(loaded.GetCurrentSet(), 0); // the load chose the first shot
+                EXPECT_EQ(loaded.GetElapsed(), 0.0);
             }) } },
         // Test support.
         { "Test.SampleNode",
