@@ -12,25 +12,18 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
 #include "engine/core/MathUtil.h"
-#include "engine/render/GeometryNodeEffect.h"
-#include "engine/render/Pass.h"
-#include "engine/render/Shader.h"
-#include "engine/render/Technique.h"
 #include "engine/render/d3d9/D3D9Renderer.h"
-#include "engine/resources/Buffer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/SceneAuthoring.h"
 #include "engine/scene/SceneNode.h"
-#include "engine/scene/Triangles.h"
 #include "tests/support/LogCapture.h"
 #include "tests/windows/support/DevicePictures.h"
+#include "tests/windows/support/SceneDrawing.h"
 
 using namespace Vorn;
 
@@ -39,41 +32,8 @@ namespace {
 constexpr int32_t WindowWidth = 96;
 constexpr int32_t WindowHeight = 64;
 
-class SceneEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_EQ(Engine::Initialize(), 0);
-        ASSERT_EQ(CreateRendererFromModule(String("DirectX9")), 0);
-        Renderer& renderer = *GetRenderer();
-        int32_t mode = -1;
-        for (int32_t i = 0; i < renderer.GetDisplayModeCount() && mode < 0; ++i) {
-            const DisplayMode& candidate = *renderer.GetDisplayMode(i);
-            if (!candidate.fullScreen && candidate.colorBits == 32 && candidate.depthBits == 24 &&
-                candidate.multisampleIndex == 1)
-                mode = i;
-        }
-        ASSERT_GE(mode, 0) << "no windowed 32-bit mode with a 24-bit depth buffer";
-        ASSERT_EQ(renderer.OpenWindow(mode, String("SceneDrawTest"), nullptr, 0, 0, WindowWidth, WindowHeight), 0);
-    }
-
-    void TearDown() override
-    {
-        if (Renderer* renderer = GetRenderer()) {
-            EXPECT_EQ(renderer->CloseWindow(), 0);
-        }
-        DestroyRenderer();
-        EXPECT_EQ(Engine::Shutdown(), 0);
-    }
-};
-
 [[maybe_unused]] ::testing::Environment* const sceneEnvironment =
-    ::testing::AddGlobalTestEnvironment(new SceneEnvironment);
-
-IDirect3DDevice9& Device()
-{
-    return *static_cast<D3D9Renderer*>(GetRenderer())->GetDevice();
-}
+    ::testing::AddGlobalTestEnvironment(new SceneWindowEnvironment("SceneDrawTest", WindowWidth, WindowHeight));
 
 // --- Pictures --------------------------------------------------------------------------------
 
@@ -82,152 +42,12 @@ Picture ReadTarget()
     return Vorn::ReadTarget(Device());
 }
 
-// --- An effect for the tests -----------------------------------------------------------------
-
-// Draws its geometry either in one flat colour through a small vertex and pixel program,
-// or, when it has a light, with the device's fixed-function lighting: positions and
-// normals, a white diffuse material, and the light pushed and enabled as lit passes do.
-// It counts how often it is applied, which is how often its geometry is submitted.
-class TestEffect : public GeometryNodeEffect {
-public:
-    explicit TestEffect(const Color& flatColor, Light* light = nullptr);
-
-    Color color;
-    Pointer<Light> light;
-    int applies = 0;
-    Pointer<VertexShader> vertexShader;
-    Pointer<PixelShader> pixelShader;
-};
-
-class TestPass : public Pass {
-public:
-    explicit TestPass(TestEffect& owner) : effect(owner)
-    {
-        RenderStateBlock& block = *renderStateBlock;
-        block.cull = false;
-        block.materialDiffuse = Color(1.0f, 1.0f, 1.0f, 1.0f);
-        block.materialAmbient = Color(0.0f, 0.0f, 0.0f, 1.0f);
-        // Without a texture the stages pass the lit (or flat) colour through.
-        for (int32_t stage = 0; stage < RenderStateBlock::StageCount; ++stage) {
-            TextureStage& settings = block.stages[stage];
-            settings.mode = TextureStage::ModeCustom;
-            settings.colorOperation = settings.alphaOperation = TextureStage::OperationSelectArg1;
-            settings.colorArg1 = settings.alphaArg1 = stage == 0 ? TextureStage::SourceDiffuse : TextureStage::SourceCurrent;
-            settings.alphaArg1Modifier = TextureStage::ModifierNone;
-        }
-    }
-
-    int Apply() override
-    {
-        ++effect.applies;
-        Renderer& renderer = *GetRenderer();
-        GeometryNode& geometry = *effect.GetOwner();
-        renderer.SetWorldMatrix(geometry.worldTransform.ToMatrix());
-        if (effect.light) {
-            renderer.SetPositionStream(geometry.vertices.Get());
-            renderer.SetNormalStream(geometry.normals.Get());
-            renderer.SetIndices(geometry.indices.Get());
-            renderer.GetEnabledLights().Append(effect.light.Get());
-            renderer.EnableLight(effect.light.Get());
-            return 0;
-        }
-        renderer.SetVertexShader(effect.vertexShader.Get());
-        renderer.SetPixelShader(effect.pixelShader.Get());
-        // The world matrix is not read back from the device: on a pass's first draw the
-        // device records the transform into the pass's state block and still answers with
-        // the previous geometry's. m4x4 takes the columns of the matrix as its rows.
-        const Camera& camera = *renderer.GetCamera();
-        const Matrix4 transform =
-            (geometry.worldTransform.ToMatrix() * camera.GetViewMatrix() * camera.GetProjectionMatrix()).Transposed();
-        renderer.SetVertexShaderConstants(0, transform.m, 4);
-        const float flat[4] = { effect.color.r, effect.color.g, effect.color.b, effect.color.a };
-        renderer.SetVertexShaderConstants(4, flat, 1);
-        renderer.SetPositionStream(geometry.vertices.Get());
-        renderer.SetIndices(geometry.indices.Get());
-        return 0;
-    }
-
-private:
-    TestEffect& effect;
-};
-
-class TestTechnique : public Technique {
-public:
-    explicit TestTechnique(TestEffect& owner) : Technique(&owner), owner(owner) {}
-    bool Validate() override
-    {
-        if (passes.GetCount() == 0)
-            AddPass(new TestPass(owner));
-        return true;
-    }
-
-private:
-    TestEffect& owner;
-};
-
-TestEffect::TestEffect(const Color& flatColor, Light* light)
-    : color(flatColor), light(light), vertexShader(new VertexShader()), pixelShader(new PixelShader())
-{
-    vertexShader->SetSource("vs_1_1\n"
-                            "dcl_position v0\n"
-                            "m4x4 oPos, v0, c0\n"
-                            "mov oD0, c4\n");
-    pixelShader->SetSource("ps.1.1\n"
-                           "mov r0, v0\n");
-    AddTechnique(new TestTechnique(*this));
-}
-
 // --- Scene building ----------------------------------------------------------------------------
-
-Transform At(const Vector3& translation, const Quaternion& rotation = Quaternion())
-{
-    return Transform(translation, rotation, Vector3(1.0f, 1.0f, 1.0f));
-}
 
 // A quarter turn about +y: it carries row vectors x to (0, 0, 1) and z to (-1, 0, 0).
 Quaternion QuarterTurnAboutY()
 {
     return Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), HalfPi);
-}
-
-SceneNode* Group(SceneNode& parent, const Transform& local)
-{
-    SceneNode* group = new SceneNode();
-    group->localTransform = local;
-    EXPECT_EQ(SceneAuthoring::AttachChild(parent, group), 0);
-    return group;
-}
-
-Triangles* Mesh(SceneNode& parent, const Transform& local, std::initializer_list<Vector3> points,
-                std::initializer_list<int32_t> triangles, TestEffect* effect)
-{
-    Triangles* mesh = new Triangles();
-    mesh->localTransform = local;
-    Vector3Buffer* positions = new Vector3Buffer(int32_t(points.size()));
-    int32_t i = 0;
-    for (const Vector3& point : points)
-        positions->GetElements()[i++] = point;
-    IntBuffer* indices = new IntBuffer(int32_t(triangles.size()));
-    i = 0;
-    for (int32_t index : triangles)
-        indices->GetElements()[i++] = index;
-    mesh->SetVertices(positions);
-    mesh->SetIndices(indices);
-    mesh->UpdateModelState(true, false);
-    mesh->SetEffect(effect);
-    EXPECT_EQ(SceneAuthoring::AttachChild(parent, mesh), 0);
-    return mesh;
-}
-
-// A cube of half size 1 around the node's origin: the same from every side.
-Triangles* Cube(SceneNode& parent, const Transform& local, TestEffect* effect)
-{
-    return Mesh(parent, local,
-                { { -1, -1, -1 }, { 1, -1, -1 }, { 1, 1, -1 }, { -1, 1, -1 },
-                  { -1, -1, 1 }, { 1, -1, 1 }, { 1, 1, 1 }, { -1, 1, 1 } },
-                { 0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                  3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5 },
-                effect);
 }
 
 // A square of half size `half` in the node's xy plane, wound so that its generated
