@@ -7,7 +7,7 @@ namespace Vorn {
 
 VORN_IMPLEMENT_ABSTRACT_CLASS(Animation, Object, "Vorn.Animation")
 
-Animation::Animation(const String& animationName) : Object(animationName), keyframes(1, 1) {}
+Animation::Animation(const String& animationName) : Object(animationName), keyframes(1, 1), times(1, 1) {}
 
 Animation::~Animation()
 {
@@ -19,7 +19,12 @@ int Animation::AppendKeyframe(Keyframe* keyframe)
 {
     if (!keyframe)
         return 1;
+    if (times.Append(keyframe->time) != 0) {
+        delete keyframe;
+        return 2;
+    }
     if (keyframes.Append(keyframe) != 0) {
+        times.RemoveAt(times.GetCount() - 1);
         delete keyframe;
         return 2;
     }
@@ -28,20 +33,20 @@ int Animation::AppendKeyframe(Keyframe* keyframe)
 
 int32_t Animation::FindKeyframe(double time) const
 {
-    const int32_t count = keyframes.GetCount();
-    if (time < keyframes[0]->time)
+    const int32_t count = times.GetCount();
+    if (time < times[0])
         return count - 1;
     int32_t low = 0;
     int32_t high = count - 1;
     int32_t middle = low + (high - low) / 2;
     while (middle != low) {
-        if (time > keyframes[middle]->time)
+        if (time > times[middle])
             low = middle;
         else
             high = middle;
         middle = low + (high - low) / 2;
     }
-    return keyframes[high]->time <= time ? high : low;
+    return times[high] <= time ? high : low;
 }
 
 int Animation::Save(Stream& stream)
@@ -75,7 +80,7 @@ int Animation::Load(Stream& stream)
         LogError("Невозможно загрузить количество кифреймов анимации. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
         return 1;
     }
-    if (!keyframes.Reserve(count)) {
+    if (!keyframes.Reserve(count) || !times.Reserve(count)) {
         LogError("Недостаточно памяти для создания кифрейма. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
         return 2;
     }

@@ -3,6 +3,8 @@
 // their track onto the cycle and interpolate between two keys; what a key means is up
 // to the animation class, which names the record type of all its keys. The loader keeps
 // the file's order and does not sort; FindKeyframe stays in bounds whatever the order.
+// A key's time is fixed once the key is appended: the search reads a copy of the times
+// kept side by side, so that it does not visit every key it passes on its way.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,8 @@ public:
 
     int32_t GetKeyframeCount() const { return keyframes.GetCount(); }
     Keyframe* GetKeyframe(int32_t index) const { return keyframes[index]; }
+    // The time the key had when it was appended.
+    double GetKeyframeTime(int32_t index) const { return times[index]; }
     // The index i of the key with keys[i].time <= time < keys[i + 1].time: the last key
     // when time is at or after it, and also when time lies before the first key (the
     // wrap-around stretch from the last key to the first). Needs at least one key; the
@@ -42,6 +46,7 @@ protected:
 
 private:
     Array<Keyframe*> keyframes; // owned
+    Array<double> times;        // keyframes[i]->time, one for each key
 };
 
 VORN_REGISTER_CLASS(Animation)

@@ -13,8 +13,8 @@ void BlendStage::SetTime(double u)
         return;
     const int32_t first = animation->FindKeyframe(u);
     const int32_t second = (first + 1) % count;
-    const double firstTime = animation->GetKeyframe(first)->time;
-    double span = animation->GetKeyframe(second)->time - firstTime;
+    const double firstTime = animation->GetKeyframeTime(first);
+    double span = animation->GetKeyframeTime(second) - firstTime;
     if (span < 0.0)
         span += 1.0;
     double position = 0.0;

@@ -27,7 +27,9 @@ public:
     virtual Object* GetObjectByName(const String& wanted);
     virtual void CollectObjectsByType(const Rtti& type, Array<Object*>& found);
 
-    double time = 0.0; // position on the cycle, 0 <= time < 1 in well-formed data
+    // Position on the cycle, 0 <= time < 1 in well-formed data; set before the key is
+    // appended to its animation, which keeps a copy for its search.
+    double time = 0.0;
 };
 
 } // namespace Vorn
