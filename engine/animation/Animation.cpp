@@ -19,15 +19,19 @@ int Animation::AppendKeyframe(Keyframe* keyframe)
 {
     if (!keyframe)
         return 1;
+    const int32_t count = times.GetCount();
+    // Also false for a NaN time.
+    const bool after = count == 0 ? keyframe->time == keyframe->time : times[count - 1] < keyframe->time;
     if (times.Append(keyframe->time) != 0) {
         delete keyframe;
         return 2;
     }
     if (keyframes.Append(keyframe) != 0) {
-        times.RemoveAt(times.GetCount() - 1);
+        times.RemoveAt(count);
         delete keyframe;
         return 2;
     }
+    ascending = ascending && after;
     return 0;
 }
 
@@ -47,6 +51,20 @@ int32_t Animation::FindKeyframe(double time) const
         middle = low + (high - low) / 2;
     }
     return times[high] <= time ? high : low;
+}
+
+// With strictly ascending times the search above returns the last key at or before the
+// time (for a time not before the first key), so a key that brackets the time is the
+// answer whichever way it was found.
+int32_t Animation::FindKeyframe(double time, int32_t hint) const
+{
+    const int32_t count = times.GetCount();
+    if (ascending && hint >= 0 && hint < count && time >= times[0]) {
+        for (int32_t i = hint; i <= hint + 1 && i < count; ++i)
+            if (times[i] <= time && (i + 1 == count || time < times[i + 1]))
+                return i;
+    }
+    return FindKeyframe(time);
 }
 
 int Animation::Save(Stream& stream)

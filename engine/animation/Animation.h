@@ -35,6 +35,10 @@ public:
     // wrap-around stretch from the last key to the first). Needs at least one key; the
     // result is a valid index even for unsorted or NaN times.
     int32_t FindKeyframe(double time) const;
+    // The same key, found faster when it is the hinted key or the one after it: a
+    // player's time moves on a little each frame. Only keys whose times strictly ascend
+    // take the shortcut; any other hint or order gets the full search.
+    int32_t FindKeyframe(double time, int32_t hint) const;
 
 protected:
     explicit Animation(const String& animationName = String());
@@ -47,6 +51,7 @@ protected:
 private:
     Array<Keyframe*> keyframes; // owned
     Array<double> times;        // keyframes[i]->time, one for each key
+    bool ascending = true;      // times strictly ascend (no NaN among them)
 };
 
 VORN_REGISTER_CLASS(Animation)

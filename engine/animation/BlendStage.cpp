@@ -11,7 +11,8 @@ void BlendStage::SetTime(double u)
     const int32_t count = animation->GetKeyframeCount();
     if (count == 0)
         return;
-    const int32_t first = animation->FindKeyframe(u);
+    // The keys found last time are the likely ones again.
+    const int32_t first = animation->FindKeyframe(u, static_cast<int32_t>(key0));
     const int32_t second = (first + 1) % count;
     const double firstTime = animation->GetKeyframeTime(first);
     double span = animation->GetKeyframeTime(second) - firstTime;

@@ -142,6 +142,24 @@ TEST(Animation, DamagedKeyTimesStillGiveKeysInsideTheAnimation)
     EXPECT_EQ(stage.fraction, 0.5);
 }
 
+TEST(Animation, AHintedKeySearchFindsWhatTheFullSearchFinds)
+{
+    const std::vector<std::vector<double>> keySets = {
+        { 0, 0.25, 0.5 },      { 0.1, 0.2, 0.3, 0.45, 0.6, 0.9 }, { 0.3 },      { 0.4, 0.4 }, { 0, 0.5, 0.5, 0.7 },
+        { 0.6, 0.2, 0.9, 0.1 }, { NaN, 0.5 },                     { 0.2, NaN }, { -3, -1, 0.5 }, { Infinity, -Infinity },
+    };
+    for (const std::vector<double>& times : keySets) {
+        Pointer<NodeAnimation> animation = KeysAt(times);
+        const int32_t count = int32_t(times.size());
+        for (double u : { -0.5, 0.0, 0.05, 0.1, 0.2, 0.25, 0.3, 0.4, 0.45, 0.5, 0.55, 0.7, 0.9, 0.95, 1.0, NaN }) {
+            for (int32_t hint = -1; hint <= count + 1; ++hint) {
+                SCOPED_TRACE(testing::Message() << "first key " << times[0] << " u " << u << " hint " << hint);
+                EXPECT_EQ(animation->FindKeyframe(u, hint), animation->FindKeyframe(u));
+            }
+        }
+    }
+}
+
 TEST(Animation, ThePhaseRunsOnceAroundPerPeriod)
 {
     Pointer<NodeAnimationController> controller = new NodeAnimationController();
