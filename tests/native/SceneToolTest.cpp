@@ -8,6 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/AnimationFrame.h"
+#include "engine/animation/CameraSet.h"
+#include "engine/animation/NodeAnimation.h"
+#include "engine/animation/NodeAnimationController.h"
+#include "engine/animation/NodeKeyframe.h"
+#include "engine/animation/ScreensaverController.h"
+#include "engine/animation/TargetCameraController.h"
 #include "engine/core/Stream.h"
 #include "engine/resources/Buffer.h"
 #include "engine/scene/Camera.h"
@@ -49,6 +56,40 @@ Pointer<SceneNode> MakeStreet()
     return root;
 }
 
+// A tour of three shots over a walker: its track cross-fades two node animations, and one
+// of the tour's cameras is aimed at it. The walker's track is longer than every shot, so
+// whichever shot the load chooses keeps its duration.
+Pointer<SceneNode> MakeTour()
+{
+    Pointer<SceneNode> root(new SceneNode(String("Root")));
+    SceneNode* walker = new SceneNode(String("Walker"));
+    NodeAnimation* stride = new NodeAnimation(String("Stride"));
+    for (double time : { 0.0, 0.25, 0.5 })
+        stride->AddKeyframe(new NodeKeyframe(time, Vector3(float(time), 0, 0), Quaternion(), Vector3(1, 1, 1)));
+    NodeAnimation* turn = new NodeAnimation(String("Turn"));
+    NodeAnimationController* walk = new NodeAnimationController(String("Walk"));
+    walk->SetTrackPeriod(8.0);
+    walk->AddAnimation(stride);
+    walk->AddAnimation(turn);
+    walk->AddFrame(AnimationFrame(stride, AnimationFrame::Loop, 0.0, 0.6, 2.0));
+    walk->AddFrame(AnimationFrame(turn, AnimationFrame::PingPong, 0.5, 1.0));
+    walker->AttachController(walk);
+    EXPECT_EQ(SceneAuthoring::AttachChild(*root, walker), 0);
+    Camera* eye = new Camera(String("Eye"));
+    TargetCameraController* aim = new TargetCameraController(String("Aim"));
+    aim->SetTarget(walker);
+    eye->AttachController(aim);
+    EXPECT_EQ(SceneAuthoring::AttachChild(*root, eye), 0);
+    Camera* high = new Camera(String("High"));
+    EXPECT_EQ(SceneAuthoring::AttachChild(*root, high), 0);
+    ScreensaverController* tour = new ScreensaverController(String("Tour"));
+    tour->AddSet(CameraSet(eye, 0.5, 5.0));
+    tour->AddSet(CameraSet(high, 1.0, 6.0));
+    tour->AddSet(CameraSet(eye, 0.0, 7.0));
+    root->AttachController(tour);
+    return root;
+}
+
 std::string SceneFile(Object* root)
 {
     Stream stream(0, 1024);
@@ -76,7 +117,7 @@ Result RunTool(std::vector<std::string> arguments)
 // Identifiers are given out afresh by every load.
 std::string MaskIds(std::string text)
 {
-    for (const char* key : { " id=", " parent=", " owner=", " controlled=" }) {
+    for (const char* key : { " id=", " parent=", " owner=", " controlled=", " target=", " camera=", " animation=" }) {
         for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
             const size_t digits = at + std::strlen(key);
             size_t end = digits;
@@ -125,6 +166,55 @@ TEST(SceneToolTest, DumpAndStatsShowTheTreeAndItsClasses)
                          "  Vorn.Triangles 1\n"
                          "  Vorn.Vector3Buffer 1\n"
                          "camera sets 0\n");
+}
+
+TEST(SceneToolTest, DumpShowsTracksTargetsAndCameraSets)
+{
+    VornTest::TempDirectory dir;
+    Pointer<SceneNode> root = MakeTour();
+    dir.Write("tour.STR", SceneFile(root.Get()));
+
+    const Result dump = RunTool({ "dump", dir.File("tour.STR") });
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(MaskIds(dump.out),
+              "Vorn.SceneNode \"Root\" id=# controllers=1 t=(0,0,0) children=3 effects=0\n"
+              "  Vorn.ScreensaverController \"Tour\" id=# active=1 controlled=# sets=3\n"
+              "    set camera=# duration=5 fadeIn=0.5\n"
+              "    set camera=# duration=6 fadeIn=1\n"
+              "    set camera=# duration=7 fadeIn=0\n"
+              "  Vorn.SceneNode \"Walker\" id=# controllers=1 t=(0,0,0) parent=# children=0 slots=1 effects=0\n"
+              "    Vorn.NodeAnimationController \"Walk\" id=# active=1 controlled=# period=8 phase=0 animations=2 frames=2\n"
+              "      Vorn.NodeAnimation \"Stride\" id=# keys=3\n"
+              "      Vorn.NodeAnimation \"Turn\" id=# keys=0\n"
+              "      frame mode=Loop start=0 end=0.6 rate=2 offset=0 animation=#\n"
+              "      frame mode=PingPong start=0.5 end=1 rate=1 offset=0 animation=#\n"
+              "  Vorn.Camera \"Eye\" id=# controllers=1 t=(0,0,0) parent=# fov=0.785398 near=0.1 far=10000\n"
+              "    Vorn.TargetCameraController \"Aim\" id=# active=1 controlled=# target=#\n"
+              "  Vorn.Camera \"High\" id=# t=(0,0,0) parent=# fov=0.785398 near=0.1 far=10000\n");
+    // The references name the right objects of this load.
+    auto idOf = [&dump](const char* name) {
+        const std::string key = std::string("\"") + name + "\" id=";
+        const size_t at = dump.out.find(key);
+        if (at == std::string::npos)
+            return std::string("?");
+        const size_t digits = at + key.size();
+        return dump.out.substr(digits, dump.out.find(' ', digits) - digits);
+    };
+    for (const std::string& line : { "set camera=" + idOf("Eye") + " duration=5", "set camera=" + idOf("High") + " duration=6",
+                                     "target=" + idOf("Walker") + "\n", "animation=" + idOf("Stride") + "\n",
+                                     "animation=" + idOf("Turn") + "\n" })
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line;
+
+    const Result stats = RunTool({ "stats", dir.File("tour.STR") });
+    EXPECT_EQ(stats.status, 0) << stats.err;
+    EXPECT_EQ(stats.out, "objects 9\n"
+                         "  Vorn.Camera 2\n"
+                         "  Vorn.NodeAnimation 2\n"
+                         "  Vorn.NodeAnimationController 1\n"
+                         "  Vorn.SceneNode 2\n"
+                         "  Vorn.ScreensaverController 1\n"
+                         "  Vorn.TargetCameraController 1\n"
+                         "camera sets 3\n");
 }
 
 TEST(SceneToolTest, RoundTripWritesAFileThatDumpsTheSame)

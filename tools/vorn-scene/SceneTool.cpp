@@ -8,7 +8,14 @@
 #include <set>
 #include <utility>
 
+#include "engine/animation/Animation.h"
+#include "engine/animation/AnimationController.h"
+#include "engine/animation/AnimationFrame.h"
+#include "engine/animation/CameraSet.h"
 #include "engine/animation/Controller.h"
+#include "engine/animation/ScreensaverController.h"
+#include "engine/animation/TargetCameraController.h"
+#include "engine/animation/TargetLightController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Status.h"
@@ -183,6 +190,19 @@ std::string Fields(Object& object)
     } else if (object.IsKindOf(Controller::TYPE)) {
         Controller& controller = static_cast<Controller&>(object);
         text += Format(" active=%d controlled=", controller.IsActive() ? 1 : 0) + Id(controller.GetControlledObject());
+        if (object.IsKindOf(AnimationController::TYPE)) {
+            AnimationController& player = static_cast<AnimationController&>(object);
+            text += Format(" period=%g phase=%g animations=%d frames=%d", player.GetTrackPeriod(), player.GetPhase(),
+                           player.GetAnimationCount(), player.GetFrameCount());
+        } else if (object.IsKindOf(TargetCameraController::TYPE)) {
+            text += " target=" + Id(static_cast<TargetCameraController&>(object).GetTarget());
+        } else if (object.IsKindOf(TargetLightController::TYPE)) {
+            text += " target=" + Id(static_cast<TargetLightController&>(object).GetTarget());
+        } else if (object.IsKindOf(ScreensaverController::TYPE)) {
+            text += Format(" sets=%d", static_cast<ScreensaverController&>(object).GetSetCount());
+        }
+    } else if (object.IsKindOf(Animation::TYPE)) {
+        text += Format(" keys=%d", static_cast<Animation&>(object).GetKeyframeCount());
     } else if (object.IsKindOf(SphereBoundingVolume::TYPE)) {
         SphereBoundingVolume& sphere = static_cast<SphereBoundingVolume&>(object);
         text += Format(" centre=(%g,%g,%g) radius=%g", sphere.GetCenter().x, sphere.GetCenter().y,
@@ -231,8 +251,46 @@ Owned OwnedObjects(Object& object)
         add(nullptr, static_cast<CubeTexture&>(object).GetImage());
     } else if (object.IsKindOf(VolumeTexture::TYPE)) {
         add(nullptr, static_cast<VolumeTexture&>(object).GetImage(false));
+    } else if (object.IsKindOf(AnimationController::TYPE)) {
+        AnimationController& player = static_cast<AnimationController&>(object);
+        for (int32_t i = 0; i < player.GetAnimationCount(); ++i)
+            add(nullptr, player.GetAnimation(i));
     }
     return owned;
+}
+
+std::string FrameModeName(int32_t mode)
+{
+    static const char* const names[] = { "Once", "Loop", "PingPong" };
+    if (mode >= AnimationFrame::Once && mode <= AnimationFrame::PingPong)
+        return names[mode];
+    return Format("%d", mode);
+}
+
+// The value records an object keeps inside its own record (a track's frames, a tour's
+// camera sets), one line each; what they refer to is printed as an ID, as it is listed
+// (or not) in the tree elsewhere.
+std::vector<std::string> RecordLines(Object& object)
+{
+    std::vector<std::string> lines;
+    if (object.IsKindOf(AnimationController::TYPE)) {
+        AnimationController& player = static_cast<AnimationController&>(object);
+        for (int32_t i = 0; i < player.GetFrameCount(); ++i) {
+            const AnimationFrame& frame = player.GetFrame(i);
+            lines.push_back("frame mode=" + FrameModeName(frame.mode) +
+                            Format(" start=%g end=%g rate=%g offset=%g animation=", frame.start, frame.end,
+                                   frame.rate, frame.offset) +
+                            Id(frame.animation.Get()));
+        }
+    } else if (object.IsKindOf(ScreensaverController::TYPE)) {
+        ScreensaverController& tour = static_cast<ScreensaverController&>(object);
+        for (int32_t i = 0; i < tour.GetSetCount(); ++i) {
+            const CameraSet& set = tour.GetSet(i);
+            lines.push_back("set camera=" + Id(set.camera.Get()) +
+                            Format(" duration=%g fadeIn=%g", set.duration, set.fadeInStart));
+        }
+    }
+    return lines;
 }
 
 void DumpObject(Object& object, const char* slot, int depth, std::set<const Object*>& listed, std::string& out)
@@ -254,6 +312,10 @@ void DumpObject(Object& object, const char* slot, int depth, std::set<const Obje
     out += '\n';
     for (const auto& item : OwnedObjects(object))
         DumpObject(*item.second, item.first, depth + 1, listed, out);
+    for (const std::string& line : RecordLines(object)) {
+        out.append(size_t(depth + 1) * 2, ' ');
+        out += line + '\n';
+    }
 }
 
 bool ReadFile(const char* path, std::vector<uint8_t>& bytes, std::string& err)
@@ -398,6 +460,7 @@ std::string Stats(Object& root)
     RecordingStream stream;
     std::map<std::string, int> classes;
     int objects = 0;
+    int cameraSets = 0; // value records inside the tour controllers, not objects of their own
     bool whole = false;
     {
         LogLines ignored;
@@ -407,12 +470,13 @@ std::string Stats(Object& root)
     stream.ForEachRecord([&](Object& object) {
         ++objects;
         ++classes[object.GetType().GetName().GetBuffer()];
+        if (object.IsKindOf(ScreensaverController::TYPE))
+            cameraSets += static_cast<ScreensaverController&>(object).GetSetCount();
     });
     std::string out = Format("objects %d\n", objects);
     for (const auto& entry : classes)
         out += Format("  %s %d\n", entry.first.c_str(), entry.second);
-    const auto sets = classes.find("Vorn.CameraSet");
-    out += Format("camera sets %d\n", sets == classes.end() ? 0 : sets->second);
+    out += Format("camera sets %d\n", cameraSets);
     if (!whole)
         out += "the scene did not save whole: the counts stop where its save failed\n";
     return out;

@@ -29,13 +29,17 @@ int SaveScene(Object* root, std::vector<uint8_t>& bytes, LogLines& log);
 
 // One object a line, two spaces of indent per depth: the type name, the name in double
 // quotes, then key fields. Owned objects (controllers, effects, children, buffers, a
-// texture's image) follow their owner one level deeper; raw back references (parent,
-// owner, controlled object) are printed as IDs only. An object owned twice (one buffer
-// as positions and normals) is listed in full once and marked "shared" after that.
+// texture's image, a track's animations) follow their owner one level deeper, and after
+// them the value records kept inside the owner's record: a track's frames ("frame ...")
+// and a tour's camera sets ("set ..."). Raw back references (parent, owner, controlled
+// object, a controller's target) and what frames and sets refer to are printed as IDs
+// only. An object owned twice (one buffer as positions and normals) is listed in full
+// once and marked "shared" after that.
 std::string Dump(Object& root);
 // "objects N", one "  TYPE N" line per class sorted by type name, "camera sets N". The
 // objects are those a save of the scene writes as records, so classes this tool knows
-// nothing about are counted too.
+// nothing about are counted too; camera sets are records inside the screensaver
+// controllers, counted over all of them.
 std::string Stats(Object& root);
 
 // A small scene of every kind of node: nested scene nodes, a mesh with its buffers, a
