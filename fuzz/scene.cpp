@@ -2,10 +2,12 @@
 // through what the saver does with its scene every frame — the update pass, then the draw
 // pass into the null renderer through a camera — and is saved again, which must succeed.
 // The camera is the scene's first, so its damaged parameters are drawn through too.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -57,6 +59,61 @@ void StartEngineOnce()
     (void)started;
 }
 
+// A transform whose numbers are finite and small enough that composing it with another
+// such transform cannot overflow (products of a few factors stay far below FLT_MAX).
+bool Moderate(const Transform& transform)
+{
+    const float values[] = {
+        transform.scale.x,       transform.scale.y,       transform.scale.z,       transform.rotation.x,
+        transform.rotation.y,    transform.rotation.z,    transform.rotation.w,    transform.translation.x,
+        transform.translation.y, transform.translation.z,
+    };
+    for (float value : values) {
+        if (!(std::fabs(value) <= 1e6f))
+            return false;
+    }
+    return true;
+}
+
+bool HasNaN(const Transform& transform)
+{
+    const float values[] = {
+        transform.scale.x,       transform.scale.y,       transform.scale.z,       transform.rotation.x,
+        transform.rotation.y,    transform.rotation.z,    transform.rotation.w,    transform.translation.x,
+        transform.translation.y, transform.translation.z,
+    };
+    for (float value : values) {
+        if (std::isnan(value))
+            return true;
+    }
+    return false;
+}
+
+// Updates the scene, then checks that no node holds a world transform with NaN in it that
+// its own data does not explain: a file may well store NaN or overflowing transforms, but
+// controllers (animation, aiming) must never make NaN out of numbers. So a local
+// transform that gains NaN in the update is a fault, and so is a NaN world transform
+// when the node's local transform and its parent's world transform are both moderate.
+void UpdateAndCheck(Node& root, double elapsed)
+{
+    Array<Object*> nodes(0, 16);
+    root.CollectObjectsByType(Node::TYPE, nodes);
+    std::vector<bool> hadNaN;
+    for (int32_t i = 0; i < nodes.GetCount(); ++i)
+        hadNaN.push_back(HasNaN(static_cast<Node*>(nodes[i])->localTransform));
+    root.UpdateGeometricState(elapsed, true);
+    for (int32_t i = 0; i < nodes.GetCount(); ++i) {
+        Node& node = *static_cast<Node*>(nodes[i]);
+        if (!hadNaN[size_t(i)] && HasNaN(node.localTransform))
+            Fail("an update put NaN into a node's local transform");
+        if (!HasNaN(node.worldTransform) || !Moderate(node.localTransform))
+            continue;
+        if (node.GetParent() && !Moderate(node.GetParent()->worldTransform))
+            continue;
+        Fail("an update left NaN in the world transform of a node with moderate data");
+    }
+}
+
 // Two frames as the saver runs them: update from the root, then draw between the
 // renderer's begin and end of frame.
 void RunFrames(Node& root, Renderer& renderer)
@@ -65,7 +122,7 @@ void RunFrames(Node& root, Renderer& renderer)
     root.CollectObjectsByType(Camera::TYPE, cameras);
     renderer.SetCamera(cameras.GetCount() > 0 ? static_cast<Camera*>(cameras[0]) : nullptr);
     for (double elapsed : { 0.0, 0.04 }) {
-        root.UpdateGeometricState(elapsed, true);
+        UpdateAndCheck(root, elapsed);
         if (renderer.BeginFrame() == 0) {
             root.OnDraw(renderer);
             renderer.EndFrame();
