@@ -1,13 +1,24 @@
 // Writes the starting corpus of the scene fuzz target into a folder: sound scenes of every
 // kind of node saved by the engine's stream, and hand-framed records that a sound save
 // never makes (loops of ownership, references of the wrong class, hostile counts,
-// non-finite numbers, unknown bound types).
+// non-finite numbers, unknown bound types), and animated scenes sound and damaged (tracks,
+// aimed cameras and lights, the screensaver's camera sets, clock hands).
 //   fuzz_scene_seeds DIR
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
 
+#include "engine/animation/AnimationFrame.h"
+#include "engine/animation/CameraSet.h"
+#include "engine/animation/ClockHourController.h"
+#include "engine/animation/ClockMinuteController.h"
+#include "engine/animation/NodeAnimation.h"
+#include "engine/animation/NodeAnimationController.h"
+#include "engine/animation/NodeKeyframe.h"
+#include "engine/animation/ScreensaverController.h"
+#include "engine/animation/TargetCameraController.h"
+#include "engine/animation/TargetLightController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Stream.h"
 #include "engine/resources/Buffer.h"
@@ -112,6 +123,195 @@ Object* NonFinite()
     return root;
 }
 
+struct Key {
+    double time;
+    float x, y, z;
+    float angle; // about y
+};
+
+NodeAnimation* Keys(const char* name, std::initializer_list<Key> keys)
+{
+    NodeAnimation* animation = new NodeAnimation(String(name));
+    for (const Key& key : keys) {
+        const Quaternion turn(0, std::sin(key.angle / 2), 0, std::cos(key.angle / 2));
+        animation->AddKeyframe(new NodeKeyframe(key.time, Vector3(key.x, key.y, key.z), turn, Vector3(1, 1, 1)));
+    }
+    return animation;
+}
+
+// A track of two animations whose frames overlap in [0.4, 0.6], where they cross-fade.
+NodeAnimationController* Walk(double period)
+{
+    NodeAnimationController* walk = new NodeAnimationController(String("Walk"));
+    NodeAnimation* stride = Keys("Stride", { { 0, 0, 0, 0, 0 }, { 0.5, 4, 0, 0, 0.5f }, { 0.75, 4, 0, 4, 1.5f } });
+    NodeAnimation* back = Keys("Back", { { 0, 4, 0, 4, 3 }, { 0.5, 0, 1, 0, 0 } });
+    walk->SetTrackPeriod(period);
+    walk->AddAnimation(stride);
+    walk->AddAnimation(back);
+    walk->AddFrame(AnimationFrame(stride, AnimationFrame::Loop, 0.0, 0.6, 2.0));
+    walk->AddFrame(AnimationFrame(back, AnimationFrame::PingPong, 0.4, 1.0, 1.0, 0.25));
+    return walk;
+}
+
+SceneNode* Walker(double period)
+{
+    SceneNode* walker = new SceneNode(String("Walker"));
+    walker->AttachController(Walk(period));
+    SceneAuthoring::AttachChild(*walker, Mesh("Body", 1, false));
+    return walker;
+}
+
+Object* AnimatedNode()
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    SceneAuthoring::AttachChild(*root, Walker(4.0));
+    SceneAuthoring::AttachChild(*root, new Camera(String("Camera01")));
+    return root;
+}
+
+// A camera and a spot light aimed at a walking node.
+Object* AimedAtNode()
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    SceneNode* walker = Walker(3.0);
+    SceneAuthoring::AttachChild(*root, walker);
+    Camera* camera = new Camera(String("Follow"));
+    camera->localTransform = At(0, 3, -10);
+    TargetCameraController* aim = new TargetCameraController(String("Aim"));
+    aim->SetTarget(walker);
+    camera->AttachController(aim);
+    SceneAuthoring::AttachChild(*root, camera);
+    Light* spot = new Light(LightSpot, String("Spot"));
+    spot->localTransform = At(5, 8, 0);
+    TargetLightController* follow = new TargetLightController(String("Follow"));
+    follow->SetTarget(walker);
+    spot->AttachController(follow);
+    SceneAuthoring::AttachChild(*root, spot);
+    return root;
+}
+
+// A tour of three shots over two cameras, one of them moved by its own track and aimed
+// at a walker.
+Object* Tour()
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    SceneNode* walker = Walker(6.0);
+    SceneAuthoring::AttachChild(*root, walker);
+    Camera* moving = new Camera(String("Moving"));
+    moving->AttachController(Walk(5.0));
+    TargetCameraController* aim = new TargetCameraController(String("Aim"));
+    aim->SetTarget(walker);
+    moving->AttachController(aim);
+    SceneAuthoring::AttachChild(*root, moving);
+    Camera* still = new Camera(String("Still"));
+    still->localTransform = At(10, 2, 0);
+    SceneAuthoring::AttachChild(*root, still);
+    ScreensaverController* tour = new ScreensaverController(String("Tour"));
+    tour->AddSet(CameraSet(moving, 0.5, 8.0));
+    tour->AddSet(CameraSet(still, 0.0, 0.02));
+    tour->AddSet(CameraSet(moving, 1.0, 4.0));
+    root->AttachController(tour);
+    return root;
+}
+
+Object* Clock()
+{
+    SceneNode* root = new SceneNode(String("Clock"));
+    SceneNode* hour = new SceneNode(String("Hour"));
+    hour->AttachController(new ClockHourController(String("HourHand")));
+    SceneAuthoring::AttachChild(*root, hour);
+    SceneNode* minute = new SceneNode(String("Minute"));
+    minute->AttachController(new ClockMinuteController(String("MinuteHand")));
+    SceneAuthoring::AttachChild(*root, minute);
+    return root;
+}
+
+// A walker whose track is damaged by the function given.
+template <class Damage>
+Object* DamagedWalker(Damage damage)
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    SceneNode* walker = Walker(4.0);
+    damage(*static_cast<NodeAnimationController*>(walker->GetController(0).Get()));
+    SceneAuthoring::AttachChild(*root, walker);
+    return root;
+}
+
+Object* FrameWithoutLength()
+{
+    return DamagedWalker([](NodeAnimationController& walk) {
+        walk.AddFrame(AnimationFrame(walk.GetAnimation(0), AnimationFrame::Once, 0.5, 0.5));
+        walk.AddFrame(AnimationFrame(walk.GetAnimation(1), 9, 0.5, 0.5, 3.0));
+    });
+}
+
+Object* ZeroPeriod()
+{
+    return DamagedWalker([](NodeAnimationController& walk) { walk.SetTrackPeriod(0.0); });
+}
+
+Object* NegativeAndNaNTimes()
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    for (double period : { -2.0, double(nan), -double(inf), 1e-300 }) {
+        SceneNode* walker = Walker(period);
+        NodeAnimationController& walk = *static_cast<NodeAnimationController*>(walker->GetController(0).Get());
+        walk.AddFrame(AnimationFrame(walk.GetAnimation(0), AnimationFrame::Loop, -1.0, double(nan), double(nan)));
+        walk.AddFrame(AnimationFrame(walk.GetAnimation(1), AnimationFrame::PingPong, double(nan), 0.7, -3.0, double(inf)));
+        walk.AddFrame(AnimationFrame(nullptr, AnimationFrame::Loop, 0.0, 1.0));
+        SceneAuthoring::AttachChild(*root, walker);
+    }
+    return root;
+}
+
+// Keys out of order, before 0 and past 1, with NaN times and NaN or huge values.
+Object* UnsortedKeys()
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    NodeAnimationController* walk = new NodeAnimationController(String("Shuffled"));
+    NodeAnimation* keys = Keys("Keys", { { 0.9, 1, 0, 0, 0 }, { 0.1, 0, 2, 0, 1 }, { 0.5, 0, 0, 3, 2 },
+                                         { double(nan), 1, 1, 1, 0 }, { -3, 0, 0, 0, 0 }, { 7, 2, 2, 2, 2 },
+                                         { 0.3, nan, 0, 0, nan }, { 0.6, 3e38f, -3e38f, 0, 0 } });
+    walk->SetTrackPeriod(2.0);
+    walk->AddAnimation(keys);
+    walk->AddFrame(AnimationFrame(keys, AnimationFrame::Loop, 0.0, 1.0, 3.0));
+    walk->AddFrame(AnimationFrame(Keys("One", { { 0.5, 1, 1, 1, 1 } }), AnimationFrame::Once, 0.2, 0.9));
+    root->AttachController(walk);
+    SceneAuthoring::AttachChild(*root, Mesh("Body", 1, false));
+    return root;
+}
+
+// Cameras whose target is straight above, straight below, at their own place, or
+// themselves, and one aimed at a node with a NaN position.
+Object* AwkwardTargets()
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    SceneNode* ground = new SceneNode(String("Ground"));
+    SceneAuthoring::AttachChild(*root, ground);
+    SceneNode* odd = new SceneNode(String("Odd"));
+    odd->localTransform = At(nan, 0, 0);
+    SceneAuthoring::AttachChild(*root, odd);
+    const struct {
+        float y;
+        Node* target;
+    } cameras[] = { { 10, ground }, { -10, ground }, { 0, ground }, { 5, nullptr }, { 1, odd } };
+    for (const auto& entry : cameras) {
+        Camera* camera = new Camera(String("Look"));
+        camera->localTransform = At(0, entry.y, 0);
+        TargetCameraController* aim = new TargetCameraController(String("Aim"));
+        aim->SetTarget(entry.target ? entry.target : camera);
+        camera->AttachController(aim);
+        SceneAuthoring::AttachChild(*root, camera);
+    }
+    Light* light = new Light(LightSpot, String("Overhead"));
+    light->localTransform = At(0, 20, 0);
+    TargetLightController* follow = new TargetLightController(String("Down"));
+    follow->SetTarget(ground);
+    light->AttachController(follow);
+    SceneAuthoring::AttachChild(*root, light);
+    return root;
+}
+
 // Records framed by hand, field by field as the classes write them.
 class Records {
 public:
@@ -119,6 +319,21 @@ public:
 
     Records& Int(int32_t value) { stream.WriteInt32(value); return *this; }
     Records& Null() { return Int(-1); }
+    Records& Double(double value) { stream.WriteDouble(value); return *this; }
+    Records& Bool(bool value) { stream.WriteBool(value); return *this; }
+    // A scene node record with one controller, whose record the caller writes next; then
+    // NodeEnd.
+    Records& SceneNodeWithController(int32_t id)
+    {
+        stream.WriteInt32(id);
+        stream.WriteString(String("Vorn.SceneNode"));
+        stream.WriteString(String("x"));
+        return Int(1);
+    }
+    // The node's part, no effects and no children.
+    Records& NodeEnd() { return NodePart().Int(0).Int(0).Int(2); }
+    // Object's and Controller's part of a controller without controllers of its own.
+    Records& ControllerStart(int32_t id, const char* type) { return Begin(id, type).Bool(true); }
     // Identifier, type name and Object's part without controllers.
     Records& Begin(int32_t id, const char* type, const char* name = "x")
     {
@@ -183,6 +398,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fuzz_scene_seeds DIR\n");
         return 2;
     }
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
     const Seed seeds[] = {
         { "nested_nodes", Saved(NestedNodes()) },
         { "mesh_and_camera", Saved(MeshAndCamera()) },
@@ -208,6 +424,39 @@ int main(int argc, char** argv)
         { "zero_increment", Records().SceneNodeStart(1).Int(1).Int(0).Null().Bytes() },
         { "huge_buffer",
           Records().SceneNodeStart(1).Int(1).Int(2).TrianglesWithVertices(2).Begin(3, "Vorn.Vector3Buffer").Int(0x10000000).Bytes() },
+        { "animated_node", Saved(AnimatedNode()) },
+        { "target_camera", Saved(AimedAtNode()) },
+        { "screensaver_sets", Saved(Tour()) },
+        { "clock_hands", Saved(Clock()) },
+        { "frame_without_length", Saved(FrameWithoutLength()) },
+        { "zero_period", Saved(ZeroPeriod()) },
+        { "negative_nan_times", Saved(NegativeAndNaNTimes()) },
+        { "unsorted_keys", Saved(UnsortedKeys()) },
+        { "awkward_targets", Saved(AwkwardTargets()) },
+        // Camera sets whose shot lengths and fade-in starts are NaN, negative or infinite,
+        // one without a camera; and a set whose camera is the root node.
+        { "damaged_sets", Records()
+                              .SceneNodeWithController(1)
+                              .ControllerStart(2, "Vorn.ScreensaverController")
+                              .Int(4)
+                              .Camera(3).Double(notANumber).Double(notANumber)
+                              .Int(3).Double(-1).Double(-5)
+                              .Null().Double(inf).Double(inf)
+                              .Int(3).Double(-inf).Double(1e-300)
+                              .NodeEnd()
+                              .Bytes() },
+        { "set_camera_is_root", Records()
+                              .SceneNodeWithController(1)
+                              .ControllerStart(2, "Vorn.ScreensaverController")
+                              .Int(1)
+                              .Int(1).Double(0).Double(2)
+                              .NodeEnd()
+                              .Bytes() },
+        // Counts far beyond the data: sets, animations, frames and keys.
+        { "huge_sets", Records().SceneNodeWithController(1).ControllerStart(2, "Vorn.ScreensaverController").Int(0x7FFFFFFF).Null().Double(0).Double(1).NodeEnd().Bytes() },
+        { "huge_animations", Records().SceneNodeWithController(1).ControllerStart(2, "Vorn.NodeAnimationController").Int(0x7FFFFFFF).Null().Int(0).Double(1).NodeEnd().Bytes() },
+        { "huge_frames", Records().SceneNodeWithController(1).ControllerStart(2, "Vorn.NodeAnimationController").Int(0).Int(0x40000000).Null().Int(1).Double(0).Double(1).Double(1).Double(0).Double(1).NodeEnd().Bytes() },
+        { "huge_keys", Records().SceneNodeWithController(1).ControllerStart(2, "Vorn.NodeAnimationController").Int(1).Begin(3, "Vorn.NodeAnimation").Int(0x7FFFFFFF).Double(0.5).Int(0).Double(1).NodeEnd().Bytes() },
         { "unknown_bound", Records().Begin(1, "Vorn.SceneNode").NodePart(77).Int(0).Int(0).Int(2).Bytes() },
     };
     int failures = 0;
