@@ -73,6 +73,8 @@ Pointer<SceneNode> MakeTour()
     walk->AddAnimation(turn);
     walk->AddFrame(AnimationFrame(stride, AnimationFrame::Loop, 0.0, 0.6, 2.0));
     walk->AddFrame(AnimationFrame(turn, AnimationFrame::PingPong, 0.5, 1.0));
+    // An animation only a frame names is listed too.
+    walk->AddFrame(AnimationFrame(new NodeAnimation(String("Sway")), AnimationFrame::Once, 0.9, 1.0));
     walker->AttachController(walk);
     EXPECT_EQ(SceneAuthoring::AttachChild(*root, walker), 0);
     Camera* eye = new Camera(String("Eye"));
@@ -183,33 +185,34 @@ TEST(SceneToolTest, DumpShowsTracksTargetsAndCameraSets)
               "    set camera=# duration=6 fadeIn=1\n"
               "    set camera=# duration=7 fadeIn=0\n"
               "  Vorn.SceneNode \"Walker\" id=# controllers=1 t=(0,0,0) parent=# children=0 slots=1 effects=0\n"
-              "    Vorn.NodeAnimationController \"Walk\" id=# active=1 controlled=# period=8 phase=0 animations=2 frames=2\n"
+              "    Vorn.NodeAnimationController \"Walk\" id=# active=1 controlled=# period=8 phase=0 animations=2 frames=3\n"
               "      Vorn.NodeAnimation \"Stride\" id=# keys=3\n"
               "      Vorn.NodeAnimation \"Turn\" id=# keys=0\n"
+              "      Vorn.NodeAnimation \"Sway\" slot=frame id=# keys=0\n"
               "      frame mode=Loop start=0 end=0.6 rate=2 offset=0 animation=#\n"
               "      frame mode=PingPong start=0.5 end=1 rate=1 offset=0 animation=#\n"
+              "      frame mode=Once start=0.9 end=1 rate=1 offset=0 animation=#\n"
               "  Vorn.Camera \"Eye\" id=# controllers=1 t=(0,0,0) parent=# fov=0.785398 near=0.1 far=10000\n"
               "    Vorn.TargetCameraController \"Aim\" id=# active=1 controlled=# target=#\n"
               "  Vorn.Camera \"High\" id=# t=(0,0,0) parent=# fov=0.785398 near=0.1 far=10000\n");
     // The references name the right objects of this load.
     auto idOf = [&dump](const char* name) {
-        const std::string key = std::string("\"") + name + "\" id=";
-        const size_t at = dump.out.find(key);
+        const size_t at = dump.out.find(std::string("\"") + name + "\"");
         if (at == std::string::npos)
             return std::string("?");
-        const size_t digits = at + key.size();
+        const size_t digits = dump.out.find(" id=", at) + 4;
         return dump.out.substr(digits, dump.out.find(' ', digits) - digits);
     };
     for (const std::string& line : { "set camera=" + idOf("Eye") + " duration=5", "set camera=" + idOf("High") + " duration=6",
                                      "target=" + idOf("Walker") + "\n", "animation=" + idOf("Stride") + "\n",
-                                     "animation=" + idOf("Turn") + "\n" })
+                                     "animation=" + idOf("Turn") + "\n", "animation=" + idOf("Sway") + "\n" })
         EXPECT_NE(dump.out.find(line), std::string::npos) << line;
 
     const Result stats = RunTool({ "stats", dir.File("tour.STR") });
     EXPECT_EQ(stats.status, 0) << stats.err;
-    EXPECT_EQ(stats.out, "objects 9\n"
+    EXPECT_EQ(stats.out, "objects 10\n"
                          "  Vorn.Camera 2\n"
-                         "  Vorn.NodeAnimation 2\n"
+                         "  Vorn.NodeAnimation 3\n"
                          "  Vorn.NodeAnimationController 1\n"
                          "  Vorn.SceneNode 2\n"
                          "  Vorn.ScreensaverController 1\n"

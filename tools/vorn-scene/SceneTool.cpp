@@ -255,6 +255,15 @@ Owned OwnedObjects(Object& object)
         AnimationController& player = static_cast<AnimationController&>(object);
         for (int32_t i = 0; i < player.GetAnimationCount(); ++i)
             add(nullptr, player.GetAnimation(i));
+        // A frame keeps its animation alive too, and a file may name one the list lacks.
+        for (int32_t i = 0; i < player.GetFrameCount(); ++i) {
+            Animation* animation = player.GetFrame(i).animation.Get();
+            bool listed = false;
+            for (int32_t j = 0; j < player.GetAnimationCount() && !listed; ++j)
+                listed = player.GetAnimation(j) == animation;
+            if (!listed)
+                add("frame", animation);
+        }
     }
     return owned;
 }

@@ -29,7 +29,7 @@ int SaveScene(Object* root, std::vector<uint8_t>& bytes, LogLines& log);
 
 // One object a line, two spaces of indent per depth: the type name, the name in double
 // quotes, then key fields. Owned objects (controllers, effects, children, buffers, a
-// texture's image, a track's animations) follow their owner one level deeper, and after
+// texture's image, a track's animations and any its frames alone name, slot=frame) follow their owner one level deeper, and after
 // them the value records kept inside the owner's record: a track's frames ("frame ...")
 // and a tour's camera sets ("set ..."). Raw back references (parent, owner, controlled
 // object, a controller's target) and what frames and sets refer to are printed as IDs
