@@ -15,48 +15,22 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Node.h"
+#include "fuzz/StreamFuzz.h"
 
 using namespace Vorn;
 
 namespace {
 
-// A stream over a copy of the input, as a file is after opening.
-class InputStream : public Stream {
-public:
-    InputStream(const uint8_t* bytes, size_t byteCount) : Stream(0, 1024)
-    {
-        if (byteCount == 0)
-            return;
-        uint8_t* copy = new uint8_t[byteCount];
-        std::memcpy(copy, bytes, byteCount);
-        AdoptBuffer(copy, static_cast<int32_t>(byteCount));
-    }
-};
-
-// Every message is formatted, as with the saver's log file open, and dropped.
-class DiscardingSink : public LogSink {
-public:
-    DiscardingSink() : LogSink(String("discard")) {}
-    void Output(LogLevel, const String&) override {}
-};
+using StreamFuzz::InputStream;
 
 [[noreturn]] void Fail(const char* check)
 {
-    std::fprintf(stderr, "scene: %s\n", check);
-    std::abort();
+    StreamFuzz::Fail("scene", check);
 }
 
 void StartEngineOnce()
 {
-    static const bool started = [] {
-        if (Engine::Initialize() != 0)
-            Fail("the engine did not start");
-        RegisterSink(new DiscardingSink()); // the registry holds it until exit
-        if (CreateRendererFromModule(String("Null")) != 0 || !GetRenderer())
-            Fail("no null renderer");
-        return true;
-    }();
-    (void)started;
+    StreamFuzz::StartEngineOnce("scene", true);
 }
 
 // A transform whose numbers are finite and small enough that composing it with another

@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Stream.h"
+#include "fuzz/StreamFuzz.h"
 
 using namespace Vorn;
 
@@ -16,43 +17,16 @@ namespace {
 
 constexpr int MaxRow = 4;
 
-// A stream over a copy of the input, as a file is after opening.
-class InputStream : public Stream {
-public:
-    InputStream(const uint8_t* bytes, size_t byteCount) : Stream(0, 1024)
-    {
-        if (byteCount == 0)
-            return;
-        uint8_t* copy = new uint8_t[byteCount];
-        std::memcpy(copy, bytes, byteCount);
-        AdoptBuffer(copy, static_cast<int32_t>(byteCount));
-    }
-};
-
-// The saver always has its log file open, so every message is formatted; this sink
-// makes the loader's messages (with names taken from the input) go through formatting
-// too, and drops them.
-class DiscardingSink : public LogSink {
-public:
-    DiscardingSink() : LogSink(String("discard")) {}
-    void Output(LogLevel, const String&) override {}
-};
+using StreamFuzz::InputStream;
 
 [[noreturn]] void Fail(const char* check)
 {
-    std::fprintf(stderr, "stream_objects: %s\n", check);
-    std::abort();
+    StreamFuzz::Fail("stream_objects", check);
 }
 
 void StartEngineOnce()
 {
-    static const bool started = [] {
-        if (Engine::Initialize() != 0)
-            Fail("the engine did not start");
-        RegisterSink(new DiscardingSink()); // the registry holds it until exit
-        return true;
-    }();
-    (void)started;
+    StreamFuzz::StartEngineOnce("stream_objects", false);
 }
 
 // A graph that loaded must survive its own save: it is saved to a file-like stream,
