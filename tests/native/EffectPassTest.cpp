@@ -1,0 +1,171 @@
+// Geometry effect passes: what Refresh copies from the effect into the render state
+// block, which setters refresh the chosen technique's passes, and technique choice by the
+// renderer's shader levels.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/render/GeometryNodeEffect.h"
+#include "engine/render/GeometryNodeEffectPass.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Technique.h"
+#include "engine/scene/Triangles.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RecordingRenderer.h"
+
+using namespace Vorn;
+
+namespace {
+
+// A geometry effect with no techniques of its own.
+class PlainEffect : public GeometryNodeEffect {
+public:
+    explicit PlainEffect(const String& effectName = String()) : GeometryNodeEffect(effectName) {}
+};
+
+class BlockPass : public GeometryNodeEffectPass {
+public:
+    explicit BlockPass(GeometryNodeEffect* owner) : GeometryNodeEffectPass(owner, String("block")) {}
+    int Apply() override { return 0; }
+    void Refresh() override
+    {
+        GeometryNodeEffectPass::Refresh();
+        ++refreshes;
+    }
+    int refreshes = 0;
+};
+
+// Runs when the renderer's vertex shaders reach a level (ShaderNone: always).
+class LevelTechnique : public Technique {
+public:
+    explicit LevelTechnique(int32_t level) : required(level) {}
+    bool Validate() override
+    {
+        ++validations;
+        const int32_t level = GetRenderer()->GetVertexShaderLevel();
+        if (required != ShaderNone && (level == ShaderNone || level < required))
+            return false;
+        if (passes.GetCount() == 0)
+            AddPass(new BlockPass(static_cast<GeometryNodeEffect*>(GetEffect())));
+        return true;
+    }
+    BlockPass* GetBlockPass() const { return static_cast<BlockPass*>(GetPass(0)); }
+
+    int32_t required;
+    int validations = 0;
+};
+
+class EffectPassTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        renderer = MakeRecordingRendererCurrent();
+        ASSERT_NE(renderer, nullptr);
+    }
+    void TearDown() override { DestroyRenderer(); }
+
+    RecordingRenderer* renderer = nullptr;
+};
+
+void ExpectColor(const Color& actual, const Color& expected, const char* label)
+{
+    EXPECT_EQ(actual.r, expected.r) << label;
+    EXPECT_EQ(actual.g, expected.g) << label;
+    EXPECT_EQ(actual.b, expected.b) << label;
+    EXPECT_EQ(actual.a, expected.a) << label;
+}
+
+} // namespace
+
+TEST_F(EffectPassTest, RefreshCopiesTheEffectSettingsIntoTheBlock)
+{
+    Pointer<PlainEffect> effect = new PlainEffect();
+    effect->materialDiffuse = Color(0.1f, 0.2f, 0.3f, 0.4f);
+    effect->materialAmbient = Color(0.5f, 0.6f, 0.7f, 0.8f);
+    effect->materialSpecular = Color(0.9f, 0.8f, 0.7f, 0.6f);
+    effect->materialEmissive = Color(0.05f, 0.15f, 0.25f, 0.35f);
+    effect->specularPower = 12.5f;
+    effect->wireframe = true;
+    effect->alphaTest = true;
+    effect->alphaReference = 200;
+    effect->blended = true;
+    effect->sourceBlend = BlendOne;
+    effect->destinationBlend = BlendZero;
+    effect->fogColor = Color(0.25f, 0.5f, 0.75f, 1.0f);
+    effect->fogDensity = 0.02f;
+    effect->cullBackFaces = false;
+    effect->SetFogEnabled(true);
+
+    Pointer<BlockPass> pass = new BlockPass(effect.Get());
+    EXPECT_TRUE(pass->IsChanged());
+    EXPECT_EQ(pass->GetEffect(), effect.Get());
+    const RenderStateBlock* block = pass->GetRenderStateBlock();
+    ASSERT_NE(block, nullptr);
+    ExpectColor(block->materialDiffuse, effect->materialDiffuse, "diffuse");
+    ExpectColor(block->materialAmbient, effect->materialAmbient, "ambient");
+    ExpectColor(block->materialSpecular, effect->materialSpecular, "specular");
+    ExpectColor(block->materialEmissive, effect->materialEmissive, "emissive");
+    ExpectColor(block->fogColor, effect->fogColor, "fog colour");
+    EXPECT_EQ(block->specularPower, 12.5f);
+    EXPECT_TRUE(block->wireframe);
+    EXPECT_TRUE(block->alphaTest);
+    EXPECT_EQ(block->alphaReference, 200);
+    EXPECT_EQ(block->alphaFunction, CompareGreaterEqual);
+    EXPECT_TRUE(block->alphaBlend);
+    EXPECT_EQ(block->sourceBlend, BlendOne);
+    EXPECT_EQ(block->destinationBlend, BlendZero);
+    EXPECT_EQ(block->fogDensity, 0.02f);
+    EXPECT_TRUE(block->fog);
+    EXPECT_FALSE(block->cull);
+
+    // Later changes reach the block only through Refresh; fields the effect does not carry
+    // keep what the pass set, except table fog, which is always per vertex.
+    pass->SetChanged(false);
+    pass->GetRenderStateBlock()->fogTable = true;
+    pass->GetRenderStateBlock()->depthWrite = false;
+    effect->cullBackFaces = true;
+    effect->blended = false;
+    EXPECT_FALSE(block->cull);
+    pass->Refresh();
+    EXPECT_TRUE(pass->IsChanged());
+    EXPECT_TRUE(block->cull);
+    EXPECT_FALSE(block->alphaBlend);
+    EXPECT_FALSE(block->fogTable);
+    EXPECT_FALSE(block->depthWrite);
+}
+
+TEST_F(EffectPassTest, FogExponentAboveTwoChoosesSquaredExponentialFog)
+{
+    const struct {
+        float exponent;
+        int32_t mode;
+    } cases[] = { { 1.0f, FogExponential }, { 2.0f, FogExponential }, { 2.5f, FogSquaredExponential } };
+    for (const auto& c : cases) {
+        Pointer<PlainEffect> effect = new PlainEffect();
+        effect->fogExponent = c.exponent;
+        const Pointer<BlockPass> pass = new BlockPass(effect.Get());
+        EXPECT_EQ(pass->GetRenderStateBlock()->fogMode, c.mode) << c.exponent;
+    }
+}
+
+TEST_F(EffectPassTest, SettersRefreshThePassesOfTheChosenTechnique)
+{
+    Pointer<PlainEffect> effect = new PlainEffect(String("e"));
+    LevelTechnique* technique = new LevelTechnique(ShaderNone);
+    effect->AddTechnique(technique);
+    // Before the choice there are no passes; the fog setting is taken when it is made.
+    effect->SetFogEnabled(true);
+    ASSERT_EQ(effect->GetPassCount(), 1);
+    ASSERT_EQ(effect->GetCurrentTechnique(), technique);
+    BlockPass* pass = technique->GetBlockPass();
+    EXPECT_TRUE(pass->GetRenderStateBlock()->fog);
+    const int chosen = pass->refreshes;
+
+    pass->SetChanged(false);
+    effect->SetFogEnabled(false);
+    EXPECT_TRUE(pass->IsChanged());
+    EXPECT_FALSE(pass->GetRenderStateBlock()->fog);
+    effect->SetWindEnabled(true);
+    effect->SetSkinController(nullptr);
+    EXPECT_EQ(pass->refreshes, chosen + 3);
+}
