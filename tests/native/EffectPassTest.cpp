@@ -169,3 +169,38 @@ TEST_F(EffectPassTest, SettersRefreshThePassesOfTheChosenTechnique)
     effect->SetSkinController(nullptr);
     EXPECT_EQ(pass->refreshes, chosen + 3);
 }
+
+TEST_F(EffectPassTest, TechniqueChoiceFollowsShaderLevelsOnceAndRetriesWhileNoneRuns)
+{
+    Pointer<Triangles> node = new Triangles(String("mesh"));
+    PlainEffect* effect = new PlainEffect(String("e"));
+    LevelTechnique* modest = new LevelTechnique(ShaderLevel1);
+    LevelTechnique* demanding = new LevelTechnique(ShaderLevel3);
+    effect->AddTechnique(modest);
+    effect->AddTechnique(demanding);
+    node->SetEffect(effect);
+
+    // No vertex shaders: nothing runs, nothing is drawn or logged, and each draw searches again.
+    LogCapture log;
+    renderer->SetShaderLevels(ShaderNone, ShaderNone);
+    node->Draw(*renderer);
+    node->Draw(*renderer);
+    EXPECT_TRUE(renderer->events.empty());
+    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(effect->GetCurrentTechnique(), nullptr);
+    EXPECT_EQ(demanding->validations, 2);
+    EXPECT_EQ(modest->validations, 2);
+
+    renderer->SetShaderLevels(ShaderLevel2, ShaderLevel2);
+    EXPECT_EQ(effect->GetPassCount(), 1);
+    EXPECT_EQ(effect->GetCurrentTechnique(), modest);
+    EXPECT_EQ(demanding->validations, 3);
+
+    // A better device later does not change the choice.
+    renderer->SetShaderLevels(ShaderLevel3, ShaderLevel3);
+    node->Draw(*renderer);
+    EXPECT_EQ(effect->GetCurrentTechnique(), modest);
+    EXPECT_EQ(demanding->validations, 3);
+    EXPECT_EQ(modest->validations, 3);
+    EXPECT_EQ(renderer->events, (std::vector<std::string>{ "pass block", "draw mesh" }));
+}

@@ -44,6 +44,12 @@ public:
         windowWidth = width;
         windowHeight = height;
     }
+    // As a device of these shader models would report them (ShaderLevel codes).
+    void SetShaderLevels(int32_t vertexLevel, int32_t pixelLevel)
+    {
+        vertexShaderLevel = vertexLevel;
+        pixelShaderLevel = pixelLevel;
+    }
 
     // "kind ID" per release, in call order.
     std::vector<std::string> released;
