@@ -1,6 +1,6 @@
 // Geometry effect passes: what Refresh copies from the effect into the render state
-// block, which setters refresh the chosen technique's passes, and technique choice by the
-// renderer's shader levels.
+// block, which setters refresh the chosen technique's passes, technique choice by the
+// renderer's shader levels, and who skins at each vertex shader level.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,6 +12,7 @@
 #include "engine/scene/Triangles.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderer.h"
+#include "tests/support/SampleClasses.h"
 
 using namespace Vorn;
 
@@ -203,4 +204,24 @@ TEST_F(EffectPassTest, TechniqueChoiceFollowsShaderLevelsOnceAndRetriesWhileNone
     EXPECT_EQ(demanding->validations, 3);
     EXPECT_EQ(modest->validations, 3);
     EXPECT_EQ(renderer->events, (std::vector<std::string>{ "pass block", "draw mesh" }));
+}
+
+TEST_F(EffectPassTest, UpdateLeavesSkinningToVertexShadersFromLevelTwo)
+{
+    const struct {
+        int32_t level;
+        bool kept;
+    } cases[] = { { ShaderLevel1, false }, { ShaderLevel2, true }, { ShaderLevel3, true } };
+    for (const auto& c : cases) {
+        renderer->SetShaderLevels(c.level, c.level);
+        Pointer<PlainEffect> effect = new PlainEffect();
+        Pointer<SampleController> skin = new SampleController();
+        effect->SetSkinController(skin.Get());
+        ASSERT_TRUE(skin->IsActive());
+        effect->Update(0.25);
+        EXPECT_EQ(effect->GetSkinController() == skin.Get(), c.kept) << c.level;
+        // Kept: the shader skins and the controller only computes bones. Removed: the
+        // processor skins again.
+        EXPECT_EQ(skin->IsActive(), !c.kept) << c.level;
+    }
 }
