@@ -36,17 +36,9 @@ void ExpectMatrix(const Matrix4& actual, const float (&expected)[16], float tole
         EXPECT_NEAR(actual.m[i], expected[i], tolerance) << label << " element " << i;
 }
 
-class CameraTest : public ::testing::Test {
+class CameraTest : public RecordingRendererTest {
 protected:
-    void SetUp() override
-    {
-        renderer = MakeRecordingRendererCurrent();
-        ASSERT_NE(renderer, nullptr);
-        renderer->SetWindowSize(800, 600);
-    }
-    void TearDown() override { DestroyRenderer(); }
-
-    RecordingRenderer* renderer = nullptr;
+    CameraTest() : RecordingRendererTest(800, 600) {}
 };
 
 } // namespace

@@ -42,20 +42,13 @@ public:
     int postUpdates = 0;
 };
 
-class ControllerTest : public ::testing::Test {
+class ControllerTest : public RecordingRendererTest {
 protected:
-    void SetUp() override
-    {
-        renderer = MakeRecordingRendererCurrent();
-        ASSERT_NE(renderer, nullptr);
-    }
     void TearDown() override
     {
-        DestroyRenderer();
+        RecordingRendererTest::TearDown();
         SetLocalTimeSource(nullptr);
     }
-
-    RecordingRenderer* renderer = nullptr;
 };
 
 } // namespace

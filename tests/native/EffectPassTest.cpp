@@ -56,17 +56,7 @@ public:
     int validations = 0;
 };
 
-class EffectPassTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        renderer = MakeRecordingRendererCurrent();
-        ASSERT_NE(renderer, nullptr);
-    }
-    void TearDown() override { DestroyRenderer(); }
-
-    RecordingRenderer* renderer = nullptr;
-};
+class EffectPassTest : public RecordingRendererTest {};
 
 void ExpectColor(const Color& actual, const Color& expected, const char* label)
 {

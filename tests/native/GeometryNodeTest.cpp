@@ -62,17 +62,9 @@ void ExpectVectors(const Vector3Buffer* buffer, const std::vector<Vector3>& expe
     }
 }
 
-class GeometryNodeTest : public ::testing::Test {
+class GeometryNodeTest : public RecordingRendererTest {
 protected:
-    void SetUp() override
-    {
-        renderer = MakeRecordingRendererCurrent();
-        ASSERT_NE(renderer, nullptr);
-        renderer->SetWindowSize(800, 600);
-    }
-    void TearDown() override { DestroyRenderer(); }
-
-    RecordingRenderer* renderer = nullptr;
+    GeometryNodeTest() : RecordingRendererTest(800, 600) {}
 };
 
 } // namespace

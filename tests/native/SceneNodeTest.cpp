@@ -66,15 +66,9 @@ const SphereBoundingVolume& Sphere(const Node& node)
     return *static_cast<const SphereBoundingVolume*>(node.GetWorldBound());
 }
 
-class SceneNodeTest : public ::testing::Test {
+class SceneNodeTest : public RecordingRendererTest {
 protected:
-    void SetUp() override
-    {
-        renderer = MakeRecordingRendererCurrent();
-        ASSERT_NE(renderer, nullptr);
-        renderer->SetWindowSize(800, 600);
-    }
-    void TearDown() override { DestroyRenderer(); }
+    SceneNodeTest() : RecordingRendererTest(800, 600) {}
 
     // Updates the scene and draws it through a camera at the origin looking along +z.
     std::vector<std::string> DrawScene(Node& root)
@@ -86,8 +80,6 @@ protected:
         renderer->FlushSortedGeometry();
         return renderer->events;
     }
-
-    RecordingRenderer* renderer = nullptr;
 };
 
 } // namespace

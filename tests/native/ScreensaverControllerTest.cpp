@@ -66,17 +66,13 @@ private:
     }
 };
 
-class ScreensaverControllerTest : public ::testing::Test {
+class ScreensaverControllerTest : public RecordingRendererTest {
 protected:
     void SetUp() override
     {
-        renderer = MakeRecordingRendererCurrent();
-        ASSERT_NE(renderer, nullptr);
+        RecordingRendererTest::SetUp();
         std::srand(20261212);
     }
-    void TearDown() override { DestroyRenderer(); }
-
-    RecordingRenderer* renderer = nullptr;
 };
 
 } // namespace

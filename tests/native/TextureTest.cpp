@@ -35,15 +35,8 @@ std::string Released(const char* kind, const Object& owner)
     return std::string(kind) + " " + std::to_string(owner.GetID());
 }
 
-class TextureTest : public ::testing::Test {
+class TextureTest : public RecordingRendererTest {
 protected:
-    void SetUp() override
-    {
-        renderer = MakeRecordingRendererCurrent();
-        ASSERT_NE(renderer, nullptr);
-    }
-    void TearDown() override { DestroyRenderer(); }
-
     // Pretends that the current renderer made a device object for the owner.
     void Bind(RendererResource& owner)
     {
@@ -51,8 +44,6 @@ protected:
         owner.StoreDeviceObject(&deviceObject, sizeof deviceObject);
         owner.SetChanged(false);
     }
-
-    RecordingRenderer* renderer = nullptr;
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 // through a linked-in module of its own, the way the saver makes its renderer current.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -87,5 +89,26 @@ inline RecordingRenderer* MakeRecordingRendererCurrent()
         return nullptr;
     return created;
 }
+
+// A fixture whose tests each draw into a RecordingRenderer made current for the test and
+// let go of after it; a derived fixture that needs a window size passes it on.
+class RecordingRendererTest : public ::testing::Test {
+protected:
+    explicit RecordingRendererTest(int32_t width = 0, int32_t height = 0) : windowWidth(width), windowHeight(height) {}
+    void SetUp() override
+    {
+        renderer = MakeRecordingRendererCurrent();
+        ASSERT_NE(renderer, nullptr);
+        if (windowWidth > 0)
+            renderer->SetWindowSize(windowWidth, windowHeight);
+    }
+    void TearDown() override { DestroyRenderer(); }
+
+    RecordingRenderer* renderer = nullptr;
+
+private:
+    int32_t windowWidth;
+    int32_t windowHeight;
+};
 
 } // namespace Vorn
