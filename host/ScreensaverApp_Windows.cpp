@@ -6,6 +6,7 @@
 
 #include "engine/core/InputManager.h"
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 #include "engine/core/Status.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/FileManager.h"
@@ -27,12 +28,14 @@ void PaintPreview(HWND window)
     PAINTSTRUCT paint;
     HDC target = BeginPaint(window, &paint);
     VirtualFile* file = FileManager::FindFile(String("preview.bmp"));
-    char folder[MAX_PATH];
-    char path[MAX_PATH];
+    String path;
+    bool created = false;
     bool written = false;
     if (file && file->Open(VirtualFile::ReadMode) == 0) {
-        if (GetTempPathA(sizeof folder, folder) != 0 && GetTempFileNameA(folder, "NEW", 0, path) != 0) {
-            HANDLE out = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        created = CreateTemporaryFile("NEW", &path) == StatusOk;
+        if (created) {
+            HANDLE out = CreateFileA(path.GetBuffer(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                     nullptr);
             if (out != INVALID_HANDLE_VALUE) {
                 DWORD done = 0;
                 written = WriteFile(out, file->GetBuffer(), static_cast<DWORD>(file->GetSize()), &done, nullptr) &&
@@ -46,7 +49,7 @@ void PaintPreview(HWND window)
         RECT client;
         GetClientRect(window, &client);
         HBITMAP picture = static_cast<HBITMAP>(
-            LoadImageA(nullptr, path, IMAGE_BITMAP, client.right, client.bottom, LR_LOADFROMFILE));
+            LoadImageA(nullptr, path.GetBuffer(), IMAGE_BITMAP, client.right, client.bottom, LR_LOADFROMFILE));
         if (picture) {
             HDC memory = CreateCompatibleDC(target);
             HGDIOBJ previous = SelectObject(memory, picture);
@@ -55,8 +58,9 @@ void PaintPreview(HWND window)
             DeleteDC(memory);
             DeleteObject(picture);
         }
-        DeleteFileA(path);
     }
+    if (created)
+        DeleteFileA(path.GetBuffer());
     EndPaint(window, &paint);
 }
 
