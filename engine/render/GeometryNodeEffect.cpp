@@ -19,6 +19,17 @@ namespace {
 constexpr int32_t FlagBlended = 0x01;
 constexpr int32_t FlagTwoSided = 0x10;
 
+// A blend code no device knows would reach the renderer from a damaged file; such a record
+// keeps ordinary alpha blending and says so.
+void CheckBlendFactor(int32_t& factor, int32_t fallback, const GeometryNodeEffect& effect)
+{
+    if (factor >= 0 && factor < BlendFactorCount)
+        return;
+    LogWarning("Неизвестный коэффициент смешивания [%d] заменён на [%d]. ID[%d] Имя[%s]", factor, fallback,
+               effect.GetID(), effect.GetName().GetBuffer());
+    factor = fallback;
+}
+
 } // namespace
 
 GeometryNodeEffect::GeometryNodeEffect(const String& effectName) : Effect(effectName) {}
@@ -113,14 +124,18 @@ int GeometryNodeEffect::Load(Stream& stream)
     stream.ReadColor(materialEmissive);
     stream.ReadFloat(specularPower);
     stream.ReadBool(alphaTest);
-    stream.ReadInt32(alphaReference);
+    // The alpha test compares against 0 to 255.
+    if (stream.ReadInt32(alphaReference) == 0)
+        alphaReference = alphaReference < 0 ? 0 : alphaReference > 255 ? 255 : alphaReference;
     int8_t flags = 0;
     if (stream.ReadInt8(flags) == 0) {
         blended = (flags & 0x0F) != 0;
         cullBackFaces = (flags & 0xF0) == 0;
     }
-    stream.ReadInt32(sourceBlend);
-    stream.ReadInt32(destinationBlend);
+    if (stream.ReadInt32(sourceBlend) == 0)
+        CheckBlendFactor(sourceBlend, BlendSourceAlpha, *this);
+    if (stream.ReadInt32(destinationBlend) == 0)
+        CheckBlendFactor(destinationBlend, BlendInverseSourceAlpha, *this);
     bool fog = false;
     if (stream.ReadBool(fog) == 0)
         SetFogEnabled(fog);

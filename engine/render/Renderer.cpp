@@ -38,9 +38,39 @@ Renderer::Renderer()
       windowHeight(0), fullScreen(false), colorBits(0), alphaBits(0), depthBits(0), stencilBits(0),
       multisampleIndex(1), maxSimultaneousTextures(0), maxActiveLights(0), projectedTextures(false),
       volumeTextures(false), cubeTextures(false), vertexShaderLevel(ShaderNone), pixelShaderLevel(ShaderNone),
-      pointSprites(false), depthTextures(false), currentPass(nullptr), enabledLights(1, 1), postUpdateList(1, 1),
+      deviceVertexShaderLevel(ShaderNone), devicePixelShaderLevel(ShaderNone), vertexShaderLimit(ShaderLevel3), pixelShaderLimit(ShaderLevel3), pointSprites(false), depthTextures(false), currentPass(nullptr), enabledLights(1, 1), postUpdateList(1, 1),
       sortedList(1, 1)
 {
+}
+
+namespace {
+
+// Codes in order of capability: none below 1.x below 2.0 below 3.0.
+int32_t Capability(int32_t level)
+{
+    return level == ShaderLevel1 || level == ShaderLevel2 || level == ShaderLevel3 ? level : -1;
+}
+
+int32_t Lesser(int32_t level, int32_t limit)
+{
+    return Capability(limit) < Capability(level) ? (Capability(limit) < 0 ? int32_t(ShaderNone) : limit) : level;
+}
+
+} // namespace
+
+void Renderer::LimitShaderLevels(int32_t vertexLimit, int32_t pixelLimit)
+{
+    vertexShaderLimit = vertexLimit;
+    pixelShaderLimit = pixelLimit;
+    ApplyShaderLimits();
+}
+
+void Renderer::ApplyShaderLimits()
+{
+    vertexShaderLevel = Lesser(deviceVertexShaderLevel, vertexShaderLimit);
+    pixelShaderLevel = Lesser(devicePixelShaderLevel, pixelShaderLimit);
+    if (pixelShaderLevel == ShaderNone)
+        vertexShaderLevel = ShaderNone;
 }
 
 Renderer::~Renderer()

@@ -98,6 +98,11 @@ public:
     // Capabilities of the device in use ----------------------------------------------
     int32_t GetVertexShaderLevel() const { return vertexShaderLevel; }
     int32_t GetPixelShaderLevel() const { return pixelShaderLevel; }
+    // Makes the device look no more capable than these ShaderLevel codes, now and after
+    // every device the renderer creates later (ShaderNone: no programs at all, so effects
+    // fall back to their fixed-function techniques). For diagnostics and tests; effects
+    // that have already chosen a technique keep it.
+    void LimitShaderLevels(int32_t vertexLimit, int32_t pixelLimit);
     int32_t GetMaxSimultaneousTextures() const { return maxSimultaneousTextures; }
     int32_t GetMaxActiveLights() const { return maxActiveLights; }
     bool HasProjectedTextures() const { return projectedTextures; }
@@ -216,6 +221,10 @@ public:
 protected:
     Renderer();
 
+    // The levels in use: the device's, lowered to the limits; a pixel level of none also
+    // turns vertex programs off, since the effects pair the two.
+    void ApplyShaderLimits();
+
     // Device-independent part of the renderer's state, filled by the back end.
     Pointer<Module> module;
     Array<DisplayMode*> displayModes; // owned records
@@ -231,6 +240,10 @@ protected:
     bool projectedTextures, volumeTextures, cubeTextures;
     int32_t vertexShaderLevel; // ShaderNone until a device exists
     int32_t pixelShaderLevel;  // ShaderNone until a device exists
+    int32_t deviceVertexShaderLevel; // as the device reports them, before the limits
+    int32_t devicePixelShaderLevel;
+    int32_t vertexShaderLimit; // ShaderLevel3: the device's own levels stand
+    int32_t pixelShaderLimit;
     bool pointSprites;         // the largest point size is above 1
     bool depthTextures;
     Color clearColor;

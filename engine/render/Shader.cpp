@@ -19,6 +19,9 @@ Shader::~Shader()
 
 void Shader::SetSource(const char* text)
 {
+    // Program texts are constants, so the same text keeps the assembled device shader.
+    if (text == source)
+        return;
     Release();
     source = text;
     const size_t length = text ? std::strlen(text) : 0;

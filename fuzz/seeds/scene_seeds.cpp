@@ -21,6 +21,9 @@
 #include "engine/animation/TargetLightController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Stream.h"
+#include "engine/render/ColorEffect.h"
+#include "engine/render/TextureEffect.h"
+#include "engine/resources/Image.h"
 #include "engine/resources/Buffer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/FPCamera.h"
@@ -67,6 +70,38 @@ SceneNode* Nested(int depth)
 }
 
 Object* NestedNodes() { return Nested(3); }
+
+// Saved as a texture effect whose coordinate set is past the eight, as only a damaged
+// file holds it.
+struct UnclampedTextureEffect : TextureEffect {
+    explicit UnclampedTextureEffect(const String& effectName) : TextureEffect(effectName) { textureCoordinateSet = 99; }
+};
+
+// Colour and texture effects with every option on; `damaged` stores values no device takes
+// (an unknown blend code, a coordinate set beyond the eight, an alpha reference past 255).
+Object* Effects(bool damaged)
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    Triangles* plain = Mesh("Sign", 2, false);
+    ColorEffect* color = new ColorEffect(String("Paint"));
+    color->color = Color(0.8f, 0.4f, 0.2f, 1);
+    color->SetFogEnabled(true);
+    color->SetWindEnabled(true);
+    color->sourceBlend = damaged ? 77 : BlendOne;
+    color->alphaReference = damaged ? 4000 : 128;
+    plain->SetEffect(color);
+    SceneAuthoring::AttachChild(*root, plain);
+    Triangles* textured = Mesh("Poster", 3, false);
+    textured->SetTextureCoordinates(2, new Vector2Buffer(4));
+    TextureEffect* texture = damaged ? new UnclampedTextureEffect(String("Print")) : new TextureEffect(String("Print"));
+    texture->SetTexture(new Texture(String("Textures\\poster.jpg"), new Image(String("poster"), PixelRgb, 2, 2)));
+    if (!damaged)
+        texture->SetTextureCoordinateSet(2);
+    texture->blended = true;
+    textured->SetEffect(texture);
+    SceneAuthoring::AttachChild(*root, textured);
+    return root;
+}
 
 Object* MeshAndCamera()
 {
@@ -401,6 +436,8 @@ int main(int argc, char** argv)
     const double notANumber = std::numeric_limits<double>::quiet_NaN();
     const Seed seeds[] = {
         { "nested_nodes", Saved(NestedNodes()) },
+        { "effects", Saved(Effects(false)) },
+        { "damaged_effects", Saved(Effects(true)) },
         { "mesh_and_camera", Saved(MeshAndCamera()) },
         { "lights", Saved(Lights()) },
         { "fp_camera", Saved(WalkingCamera()) },

@@ -19,9 +19,11 @@
 #include "engine/animation/TargetCameraController.h"
 #include "engine/animation/TargetLightController.h"
 #include "engine/core/Stream.h"
+#include "engine/render/ColorEffect.h"
 #include "engine/render/RenderStateBlock.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "engine/render/TextureEffect.h"
 #include "engine/resources/Buffer.h"
 #include "engine/resources/Image.h"
 #include "engine/scene/Camera.h"
@@ -280,6 +282,27 @@ const std::map<std::string, RoundTrip>& Table()
                 EXPECT_EQ(loaded.windTime, 0.0f);
                 ASSERT_NE(loaded.GetSkinController(), nullptr);
                 EXPECT_TRUE(loaded.GetSkinController()->IsActive());
+            }) } },
+        { "Vorn.ColorEffect",
+          { Filled<ColorEffect>([](ColorEffect& e) {
+                e.color = Color(0.25f, 0.5f, 0.75f, 0.5f);
+                e.blended = true;
+            }),
+            Fields<ColorEffect>([](ColorEffect& saved, ColorEffect& loaded) {
+                EXPECT_SAME(color);
+                EXPECT_SAME(blended);
+            }) } },
+        { "Vorn.TextureEffect",
+          { Filled<TextureEffect>([](TextureEffect& e) {
+                e.color = Color(1.0f, 0.5f, 0.25f, 1.0f);
+                e.SetTexture(new Texture(String("Textures\\wood.jpg")));
+                e.SetTextureCoordinateSet(3);
+            }),
+            Fields<TextureEffect>([](TextureEffect& saved, TextureEffect& loaded) {
+                EXPECT_SAME(color);
+                EXPECT_EQ(loaded.GetTextureCoordinateSet(), 3);
+                ASSERT_NE(loaded.GetTexture(), nullptr);
+                EXPECT_EQ(loaded.GetTexture()->GetName(), String("Textures\\wood.jpg"));
             }) } },
         // Scene.
         { "Vorn.SphereBoundingVolume",

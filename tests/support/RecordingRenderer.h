@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,10 +54,18 @@ public:
         vertexShaderLevel = vertexLevel;
         pixelShaderLevel = pixelLevel;
     }
+    void SetMaxTextures(int32_t count) { maxSimultaneousTextures = count; }
+    // The last values written to each vertex program register.
+    void SetVertexShaderConstants(int32_t firstRegister, const float* data, int32_t registerCount) override
+    {
+        for (int32_t i = 0; i < registerCount; ++i)
+            vertexConstants[firstRegister + i] = { data[4 * i], data[4 * i + 1], data[4 * i + 2], data[4 * i + 3] };
+    }
 
     // "kind ID" per release, in call order.
     std::vector<std::string> released;
     std::vector<std::string> events;
+    std::map<int32_t, std::array<float, 4>> vertexConstants;
     bool lost = false;
     int presents = 0;
 

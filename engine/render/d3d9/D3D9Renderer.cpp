@@ -384,13 +384,12 @@ void D3D9Renderer::ReadCapabilities(D3DFORMAT adapterFormat, D3DFORMAT modeDepth
     projectedTextures = (caps.TextureCaps & D3DPTEXTURECAPS_PROJECTED) != 0;
     volumeTextures = (caps.TextureCaps & D3DPTEXTURECAPS_VOLUMEMAP) != 0;
     cubeTextures = (caps.TextureCaps & D3DPTEXTURECAPS_CUBEMAP) != 0;
-    vertexShaderLevel = VertexShaderLevel(caps.VertexShaderVersion);
-    LogInfo("VERTEX SHADER %d", vertexShaderLevel);
-    pixelShaderLevel = PixelShaderLevel(caps.PixelShaderVersion);
+    deviceVertexShaderLevel = VertexShaderLevel(caps.VertexShaderVersion);
+    devicePixelShaderLevel = PixelShaderLevel(caps.PixelShaderVersion);
     // Effects pair vertex and pixel programs, so a device without pixel programs is
     // driven through the fixed-function paths only.
-    if (pixelShaderLevel == ShaderNone)
-        vertexShaderLevel = ShaderNone;
+    ApplyShaderLimits();
+    LogInfo("VERTEX SHADER %d", vertexShaderLevel);
     LogInfo("PIXEL SHADER %d", pixelShaderLevel);
     pointSprites = caps.MaxPointSize > 1.0f;
     depthTextures = SUCCEEDED(direct3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, adapterFormat,

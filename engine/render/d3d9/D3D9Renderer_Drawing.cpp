@@ -499,11 +499,12 @@ void D3D9Renderer::SetTexCoordStream(Buffer* buffer, int32_t set)
     AddStream(buffer, format.type, D3DDECLUSAGE_TEXCOORD, BYTE(set), format.stride, false);
 }
 
-// Devices without pixel programs take packed colours. While the layout is described the
-// pass also switches vertex colours on, with the diffuse colour still from the material.
+// The fixed-function pipeline takes packed colours, so devices drawn without vertex
+// programs get them. While the layout is described the pass also switches vertex colours
+// on, with the diffuse colour still from the material.
 void D3D9Renderer::SetColorStream(ColorBuffer* buffer)
 {
-    const bool packed = pixelShaderLevel == ShaderNone;
+    const bool packed = vertexShaderLevel == ShaderNone;
     if (device && buffer && !currentDeclaration) {
         device->SetRenderState(D3DRS_COLORVERTEX, TRUE);
         device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);

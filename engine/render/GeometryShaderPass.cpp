@@ -1,0 +1,80 @@
+#include "engine/render/GeometryShaderPass.h"
+
+#include "engine/core/Matrix4.h"
+#include "engine/core/Status.h"
+#include "engine/render/GeometryNodeEffect.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/GeometryNode.h"
+
+namespace Vorn {
+
+namespace {
+
+const char* ProgramAt(const char* const (&texts)[ShaderProgramPair::LevelCount], int32_t level)
+{
+    return level >= 0 && level < ShaderProgramPair::LevelCount ? texts[level] : nullptr;
+}
+
+} // namespace
+
+GeometryShaderPass::GeometryShaderPass(GeometryNodeEffect* owner, const ShaderProgramTables& programTables,
+                                       const String& passName)
+    : GeometryNodeEffectPass(owner, passName), tables(programTables), vertexShader(new VertexShader()),
+      pixelShader(new PixelShader())
+{
+}
+
+void GeometryShaderPass::Refresh()
+{
+    GeometryNodeEffectPass::Refresh();
+    const Renderer* renderer = GetRenderer();
+    if (!effect || !renderer || !vertexShader || !pixelShader)
+        return;
+    const ShaderProgramPair& programs = SelectPrograms();
+    vertexShader->SetSource(ProgramAt(programs.vertex, renderer->GetVertexShaderLevel()));
+    pixelShader->SetSource(ProgramAt(programs.pixel, renderer->GetPixelShaderLevel()));
+}
+
+const ShaderProgramPair& GeometryShaderPass::SelectPrograms() const
+{
+    if (effect->IsWindEnabled())
+        return tables.sway;
+    // The skinned programs read bone matrices and blend streams that only a skin controller
+    // supplies; until one hands them to the card, a controller skins on the processor and
+    // the plain programs draw its output.
+    if (effect->GetSkinController() && SkinsOnCard())
+        return tables.skinned;
+    return tables.plain;
+}
+
+void GeometryShaderPass::SetMatrixConstants(Renderer& renderer, int32_t firstRegister, const Matrix4& matrix)
+{
+    renderer.SetVertexShaderConstants(firstRegister, matrix.Transposed().m, 4);
+}
+
+void GeometryShaderPass::SetVectorConstant(Renderer& renderer, int32_t reg, float x, float y, float z, float w)
+{
+    const float vector[4] = { x, y, z, w };
+    renderer.SetVertexShaderConstants(reg, vector, 1);
+}
+
+int GeometryShaderPass::ApplyPlainConstants(Renderer& renderer, const Color& color)
+{
+    const GeometryNode* geometry = effect ? effect->GetOwner() : nullptr;
+    const Camera* camera = renderer.GetCamera();
+    if (!geometry || !camera)
+        return StatusMissing;
+    renderer.SetVertexShader(vertexShader.Get());
+    const Matrix4 worldView = geometry->worldTransform.ToMatrix() * camera->GetViewMatrix();
+    SetMatrixConstants(renderer, 0, worldView * camera->GetProjectionMatrix());
+    SetMatrixConstants(renderer, 4, worldView);
+    SetVectorConstant(renderer, 8, color.r, color.g, color.b, color.a);
+    SetVectorConstant(renderer, 9, effect->fogDensity, effect->fogExponent, effect->windAmplitude, effect->windSpeed);
+    if (effect->IsWindEnabled())
+        SetVectorConstant(renderer, 10, effect->windAmplitude, effect->windSpeed, effect->windTime, 0.0f);
+    renderer.SetPixelShader(pixelShader.Get());
+    return StatusOk;
+}
+
+} // namespace Vorn
