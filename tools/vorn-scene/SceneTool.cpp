@@ -20,7 +20,9 @@
 #include "engine/core/Object.h"
 #include "engine/core/Status.h"
 #include "engine/core/Stream.h"
+#include "engine/render/ColorEffect.h"
 #include "engine/render/GeometryNodeEffect.h"
+#include "engine/render/TextureEffect.h"
 #include "engine/render/SceneNodeEffect.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/Buffer.h"
@@ -187,6 +189,12 @@ std::string Fields(Object& object)
             GeometryNodeEffect& geometryEffect = static_cast<GeometryNodeEffect&>(object);
             text += " owner=" + Id(geometryEffect.GetOwner()) + Format(" blended=%d", geometryEffect.blended ? 1 : 0);
         }
+        if (object.IsKindOf(ColorEffect::TYPE)) {
+            const Color& color = static_cast<ColorEffect&>(object).color;
+            text += Format(" color=(%g,%g,%g,%g)", color.r, color.g, color.b, color.a);
+        }
+        if (object.IsKindOf(TextureEffect::TYPE))
+            text += Format(" uvSet=%d", static_cast<TextureEffect&>(object).GetTextureCoordinateSet());
     } else if (object.IsKindOf(Controller::TYPE)) {
         Controller& controller = static_cast<Controller&>(object);
         text += Format(" active=%d controlled=", controller.IsActive() ? 1 : 0) + Id(controller.GetControlledObject());
@@ -245,6 +253,8 @@ Owned OwnedObjects(Object& object)
         add("indices", node.indices.Get());
     } else if (object.IsKindOf(GeometryNodeEffect::TYPE)) {
         add("skin", static_cast<GeometryNodeEffect&>(object).GetSkinController());
+        if (object.IsKindOf(TextureEffect::TYPE))
+            add("texture", static_cast<TextureEffect&>(object).GetTexture());
     } else if (object.IsKindOf(Texture::TYPE)) {
         add(nullptr, static_cast<Texture&>(object).GetImage());
     } else if (object.IsKindOf(CubeTexture::TYPE)) {
@@ -507,6 +517,10 @@ Object* MakeSampleScene()
     roof->SetVertices(corners);
     roof->SetIndices(Indices({ 0, 1, 2, 0, 2, 3 }));
     roof->UpdateModelState(true, false);
+    ColorEffect* paint = new ColorEffect(String("SaloonRoofPaint"));
+    paint->color = Color(0.55f, 0.32f, 0.2f, 1.0f);
+    paint->SetFogEnabled(true);
+    roof->SetEffect(paint);
     SceneAuthoring::AttachChild(*saloon, roof);
 
     Camera* camera = new Camera(String("Camera01"));
