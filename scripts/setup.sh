@@ -7,7 +7,7 @@ source "$(dirname "$0")/env.sh"
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  googletest libgtest-dev libjpeg62-turbo-dev dpkg-dev
+  googletest libgtest-dev libjpeg62-turbo-dev libvorbis-dev dpkg-dev
   wine wine64 xvfb xauth x11-utils xdotool libgl1-mesa-dri imagemagick unar
 )
 missing=()
