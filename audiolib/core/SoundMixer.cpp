@@ -75,6 +75,13 @@ void SoundMixer::FreeAllStreams()
     freed.swap(channels);
 }
 
+void SoundMixer::Reset()
+{
+    FreeAllStreams();
+    std::lock_guard<std::mutex> guard(lock);
+    listener = SoundListener();
+}
+
 int SoundMixer::GetNumStreams()
 {
     std::lock_guard<std::mutex> guard(lock);

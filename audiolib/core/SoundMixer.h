@@ -35,6 +35,9 @@ public:
                             SoundHandle& handle);
     SoundError FreeStream(SoundHandle handle);
     void FreeAllStreams();
+    // Frees every stream and puts the listener and its factors back to their defaults; the
+    // global stream volume, a setting rather than device state, stays.
+    void Reset();
     int GetNumStreams();
 
     // --- Channels ---
