@@ -33,6 +33,7 @@ void SoundChannel::Play(bool restart)
     if (restart || finished) {
         decoder.Rewind();
         bufferFrames = bufferPosition = 0;
+        framesSinceStart = 0;
         Prime();
     }
     playing = hasCurrent;
@@ -54,10 +55,13 @@ bool SoundChannel::Fetch(float* frame)
     if (bufferPosition == bufferFrames) {
         bufferPosition = 0;
         bufferFrames = decoder.Read(buffer, BufferFrames, numChannels);
-        if (bufferFrames == 0 && looping && decoder.Rewind())
+        if (bufferFrames == 0 && looping && framesSinceStart >= MinLoopFrames && decoder.Rewind()) {
+            framesSinceStart = 0;
             bufferFrames = decoder.Read(buffer, BufferFrames, numChannels);
+        }
         if (bufferFrames == 0)
             return false;
+        framesSinceStart += bufferFrames;
     }
     const float* source = buffer + bufferPosition * numChannels;
     frame[0] = source[0];

@@ -4,6 +4,8 @@
 //
 // A looping channel continues its decode from the first sample when the last is reached, so
 // the loop joins without a gap; a channel that is not looping stops after its last sample.
+// A loop shorter than MinLoopFrames plays once and stops: no real sound loops that fast, and
+// seeking back to its start every few frames would take the mixer a whole core.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,7 @@ class SoundChannel {
 public:
     static constexpr int MinFrequency = 100;    // Hz, playback rates are clamped to this range
     static constexpr int MaxFrequency = 200000; // Hz
+    static constexpr int MinLoopFrames = 256;   // source frames, under 6 ms at 44.1 kHz
 
     SoundChannel() = default;
     SoundChannel(const SoundChannel&) = delete;
@@ -68,6 +71,7 @@ private:
     float buffer[BufferFrames * 2] = {};
     int bufferFrames = 0;
     int bufferPosition = 0;
+    int64_t framesSinceStart = 0; // decoded since the first sample, to measure a loop's length
 
     // The resampler's two source frames and the output's place between them.
     float current[2] = {};

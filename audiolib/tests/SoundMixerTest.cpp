@@ -89,6 +89,23 @@ TEST(SoundMixer, PlayResumesOrRestartsAndAStreamStopsAtItsEnd)
     EXPECT_EQ(MixSeconds(mixer, 0.25), std::vector<float>(straight.begin(), straight.begin() + Rate / 2));
 }
 
+TEST(SoundMixer, ALoopTooShortToBeASoundPlaysOnce)
+{
+    const std::vector<uint8_t> blip = VornTest::EncodeOgg(1, Rate, SoundChannel::MinLoopFrames - 1,
+                                                          [](int, long frame) { return frame % 2 ? 0.5f : -0.5f; });
+    const std::vector<uint8_t> shortest = VornTest::EncodeOgg(1, Rate, SoundChannel::MinLoopFrames,
+                                                              [](int, long frame) { return frame % 2 ? 0.5f : -0.5f; });
+    SoundMixer mixer;
+    SoundHandle once = CreatePlaying(mixer, blip, SoundFlagLoop);
+    SoundHandle looping = CreatePlaying(mixer, shortest, SoundFlagLoop);
+    MixSeconds(mixer, 0.1);
+    uint32_t state = 1;
+    ASSERT_EQ(mixer.IsActive(once, state), SoundErrorNone);
+    EXPECT_EQ(state, SoundChannelStopped);
+    ASSERT_EQ(mixer.IsActive(looping, state), SoundErrorNone);
+    EXPECT_EQ(state, SoundChannelPlaying);
+}
+
 TEST(SoundMixer, AStreamAtHalfTheRateIsResampledToItsLength)
 {
     const std::vector<uint8_t> ogg = VornTest::EncodeTone(1, 22050, 1.0, 441.0, 0.5f);
