@@ -5,7 +5,7 @@
 //
 // The library exports plain C functions with undecorated names; on x64 there is one calling
 // convention, so the pointer types carry none. Integer "BOOL" results are 0 for failure and
-// non-zero for success; after a failure SoundErrorGetCode tells why.
+// non-zero for success; after a failure BASS_ErrorGetCode tells why.
 #pragma once
 
 #include <cstdint>
@@ -95,7 +95,8 @@ typedef uint32_t (*SoundGetVersionFunction)();
 typedef int (*SoundInitFunction)(int device, uint32_t frequency, uint32_t flags, void* window,
                                  const void* classId);
 typedef int (*SoundGetDeviceFunction)();                              // -1 when none is open
-typedef const char* (*SoundGetDeviceDescriptionFunction)(int device); // null for a bad number
+// device -1 is the default device, as for BASS_Init; null for a number that is no device.
+typedef const char* (*SoundGetDeviceDescriptionFunction)(int device);
 typedef int (*SoundErrorGetCodeFunction)();                           // a SoundError
 typedef int (*SoundFreeFunction)();
 
