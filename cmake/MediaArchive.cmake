@@ -1,7 +1,6 @@
 # "Media.rar2", the scene archive, made while the saver builds and compiled in as resource
-# MEDIADATA 227. The scene's content tools write into media/; until they exist the folder
-# stays empty and so does the archive, which still mounts (as an empty directory), so that
-# start-up reaches the steps that need the scene and stops there with their own messages.
+# MEDIADATA 227: vorn-town writes the scene (Main.STR) and its pictures into media/, and
+# vorn-rar packs the folder.
 # Included from host/CMakeLists.txt after the Dustvale target; needs cmake/HostTools.cmake.
 set(VORN_MEDIA_DIR ${CMAKE_CURRENT_BINARY_DIR}/media)
 set(VORN_MEDIA_ARCHIVE ${CMAKE_CURRENT_BINARY_DIR}/Media.rar2)
@@ -10,6 +9,7 @@ set(VORN_MEDIA_ARCHIVE_RC ${CMAKE_CURRENT_BINARY_DIR}/MediaArchive.rc)
 add_custom_command(OUTPUT ${VORN_MEDIA_ARCHIVE}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${VORN_MEDIA_DIR}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VORN_MEDIA_DIR}
+  COMMAND ${VORN_HOST_TOWN} ${VORN_MEDIA_DIR}
   COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${VORN_HOST_RAR} pack ${VORN_MEDIA_ARCHIVE} ${VORN_MEDIA_DIR}
   DEPENDS ${VORN_HOST_RAR} vorn_host_tools
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -24,15 +24,8 @@ public:
     }
     ~TempDirectory()
     {
-        if (path.empty())
-            return;
-        if (DIR* dir = opendir(path.c_str())) {
-            while (dirent* entry = readdir(dir))
-                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                    std::remove((path + "/" + entry->d_name).c_str());
-            closedir(dir);
-        }
-        rmdir(path.c_str());
+        if (!path.empty())
+            RemoveTree(path);
     }
     TempDirectory(const TempDirectory&) = delete;
     TempDirectory& operator=(const TempDirectory&) = delete;
@@ -64,6 +57,23 @@ public:
     }
 
 private:
+    // The folder and everything under it.
+    static void RemoveTree(const std::string& folder)
+    {
+        if (DIR* dir = opendir(folder.c_str())) {
+            while (dirent* entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name == "." || name == "..")
+                    continue;
+                const std::string child = folder + "/" + name;
+                if (std::remove(child.c_str()) != 0)
+                    RemoveTree(child);
+            }
+            closedir(dir);
+        }
+        rmdir(folder.c_str());
+    }
+
     std::string path;
 };
 

@@ -82,12 +82,14 @@ void Pump(DWORD milliseconds)
 }
 
 // Waits (pumping this thread's messages, since the parent window is ours) until the
-// finder sees a window.
+// finder sees a visible window.
 template <class Find>
 HWND WaitForWindow(Find find, DWORD timeoutMs)
 {
+    // The saver creates its window before it shows it; a loaded machine can be looked at
+    // in between.
     for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
-        if (HWND window = find())
+        if (HWND window = find(); window && IsWindowVisible(window))
             return window;
         Pump(100);
     }

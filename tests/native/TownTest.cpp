@@ -1,0 +1,104 @@
+// The town scene the build packs into the saver: its pictures are the same on every run,
+// and the engine loads it back from its folder with the objects the saver relies on.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/animation/ClockHourController.h"
+#include "engine/animation/ClockMinuteController.h"
+#include "engine/animation/ScreensaverController.h"
+#include "engine/core/Stream.h"
+#include "engine/render/Texture.h"
+#include "engine/resources/CodecManager.h"
+#include "engine/resources/FileManager.h"
+#include "engine/resources/VirtualDirectory.h"
+#include "engine/resources/VirtualFile.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneNode.h"
+#include "tests/support/TempDirectory.h"
+#include "tools/vorn-town/Town.h"
+
+using namespace Vorn;
+
+namespace {
+
+const char* const textureFiles[] = { "ground.jpg", "planks.jpg", "shingles.jpg", "sky.jpg", "Wanted_USER.jpg",
+                                     "dial.tga" };
+
+class TownTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* codec : { "JPGImageCodec", "TGAImageCodec" })
+            ASSERT_EQ(CodecManager::LoadCodec(String(codec)), 0);
+    }
+};
+
+// The folder's files attached under the file manager's root, as a mounted archive is.
+VirtualDirectory* Mount(const VornTest::TempDirectory& folder)
+{
+    VirtualDirectory* top = new VirtualDirectory(String(folder.Path().c_str()));
+    top->AttachFile(new VirtualFile(String("Main.STR")));
+    VirtualDirectory* textures = new VirtualDirectory(String("Textures"), top);
+    for (const char* file : textureFiles)
+        textures->AttachFile(new VirtualFile(String(file)));
+    EXPECT_EQ(FileManager::GetRoot()->AttachDirectory(top), 0);
+    return top;
+}
+
+} // namespace
+
+// (Main.STR holds object numbers that keep counting within one process; the build's own
+// test runs the tool twice and compares whole folders.)
+TEST_F(TownTest, PicturesAreTheSameOnEveryRun)
+{
+    VornTest::TempDirectory first, second;
+    ASSERT_EQ(Town::Write(first.Path().c_str(), nullptr), 0);
+    ASSERT_EQ(Town::Write(second.Path().c_str(), nullptr), 0);
+    EXPECT_FALSE(first.Read("Main.STR").empty());
+    for (const char* file : textureFiles) {
+        const std::string name = std::string("Textures/") + file;
+        EXPECT_FALSE(first.Read(name).empty()) << file;
+        EXPECT_TRUE(first.Read(name) == second.Read(name)) << file;
+    }
+}
+
+TEST_F(TownTest, SceneLoadsWithTheObjectsTheSaverLooksFor)
+{
+    VornTest::TempDirectory folder;
+    ASSERT_EQ(Town::Write(folder.Path().c_str(), nullptr), 0);
+    VirtualDirectory* mounted = Mount(folder);
+    VirtualFile* file = FileManager::FindFile(String("Main.STR"));
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->Open(VirtualFile::ReadMode), 0);
+    Pointer<Object> loaded;
+    ASSERT_EQ(ReadScene(*file, loaded), 0);
+    file->Close();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->IsKindOf(SceneNode::TYPE));
+    EXPECT_EQ(loaded->GetName(), String("Root"));
+
+    Object* poster = loaded->GetObjectByName(String("Wanted_USER.jpg"));
+    ASSERT_NE(poster, nullptr);
+    EXPECT_TRUE(poster->IsKindOf(Texture::TYPE));
+    ASSERT_NE(static_cast<Texture*>(poster)->GetImage(), nullptr);
+    EXPECT_NE(static_cast<Texture*>(poster)->GetImage()->GetData(), nullptr);
+
+    Array<Object*> found(1, 1);
+    loaded->CollectObjectsByType(ScreensaverController::TYPE, found);
+    ASSERT_EQ(found.GetCount(), 1);
+    const ScreensaverController& tour = *static_cast<ScreensaverController*>(found[0]);
+    ASSERT_EQ(tour.GetSetCount(), 2);
+    for (int32_t i = 0; i < tour.GetSetCount(); ++i) {
+        EXPECT_NE(tour.GetSet(i).camera, nullptr) << i;
+        EXPECT_GE(tour.GetSet(i).duration, 8.0) << i;
+    }
+    Array<Object*> hands(1, 1);
+    loaded->CollectObjectsByType(ClockHourController::TYPE, hands);
+    loaded->CollectObjectsByType(ClockMinuteController::TYPE, hands);
+    EXPECT_EQ(hands.GetCount(), 2);
+    Array<Object*> textures(1, 1);
+    loaded->CollectObjectsByType(Texture::TYPE, textures);
+    EXPECT_GE(textures.GetCount(), 6);
+    delete mounted;
+}
