@@ -7,9 +7,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/Status.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureEffect.h"
 #include "engine/resources/CodecManager.h"
 #include "engine/resources/FileManager.h"
 #include "engine/resources/ModuleManager.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Triangles.h"
 
 namespace Vorn {
 
@@ -225,12 +229,7 @@ int ScreensaverApp::OnInput(const InputEvent* event)
 // --- steps whose subsystems are not part of the program yet ------------------------------
 // Each reports failure, so start-up stops there with that step's own message.
 
-int ScreensaverApp::CreateLoaderVisuals() { return StatusFailed; }
-int ScreensaverApp::ShowLoadingScreen() { return StatusFailed; }
 int ScreensaverApp::RunConfigure() { return StatusFailed; }
-
-// Nothing of these was made yet, so there is nothing to take down.
-int ScreensaverApp::DestroyLoaderVisuals() { return StatusOk; }
 
 // --- renderer ------------------------------------------------------------------------------
 

@@ -8,12 +8,20 @@
 #include <windows.h>
 
 #include "engine/core/InputHandler.h"
+#include "engine/core/Matrix4.h"
+#include "engine/core/Pointer.h"
 #include "engine/core/String.h"
 #include "host/CommandLine.h"
+#include "host/FpsCounter.h"
 #include "host/FrameTimer.h"
 #include "host/SettingsText.h"
 
 namespace Vorn {
+
+class Camera;
+class Texture;
+class TextureEffect;
+class Triangles;
 
 class ScreensaverApp : public InputHandler {
 public:
@@ -64,6 +72,25 @@ public:
     static ScreensaverApp* GetInstance() { return instance; }
 
 protected:
+    // The overlay, for the saver's own 2D drawing (the black fade between shots) --------------
+    // One quad, one texture effect and one camera draw everything flat on the screen. The
+    // quad spans the unit square (texture top row at y = 1) and its bound is never culled;
+    // the camera maps the unit square onto the whole screen once SetOverlayCameraMatrices
+    // has run, which is needed after every BeginFrame, since that rebuilds the current
+    // camera's matrices from its transform. All three exist from CreateLoaderVisuals (in
+    // Saver and Test modes) to DestroyLoaderVisuals; a saver that gives the quad another
+    // effect gives it back the overlay effect when done.
+    Triangles* GetOverlayQuad() const { return overlayQuad.Get(); }
+    TextureEffect* GetOverlayEffect() const { return overlayEffect.Get(); }
+    Camera* GetOverlayCamera() const { return overlayCamera.Get(); }
+    // Identity view; the unit-square projection, also as the view-projection.
+    void SetOverlayCameraMatrices();
+    // Scales the quad to width × height and puts its lower-left corner at (x, y), screen
+    // space (0 to 1 across the screen, (0, 0) at the bottom left).
+    void PlaceOverlayQuad(float x, float y, float width, float height);
+    // Rows (2, 0, 0, 0), (0, 2, 0, 0), (0, 0, 1, 0), (-1, -1, 0, 1): 0..1 onto -1..1.
+    static Matrix4 UnitSquareProjection();
+
     // Start-up and teardown steps, in the order Create and Destroy take them.
     int SelectMode();
     // Reads "MEDIADATA" resource id into a heap buffer (delete[]); logs a missing one.
@@ -75,9 +102,22 @@ protected:
     int LoadStrings();
     int Initialize();
     int CreateWindows();
+    // Loading screen and overlay (ScreensaverApp_Overlay.cpp).
     int CreateLoaderVisuals();
+    // One still frame: "loader.jpg" over the whole screen, the corner ornaments at their
+    // own pixel size. Fails only when the frame cannot begin.
     int ShowLoadingScreen();
+    // What the loading frame shows, drawn into the frame begun with the overlay camera.
+    void DrawLoadingFrame();
     int DestroyLoaderVisuals();
+    // The frame counter at the top left and the clock at the bottom right, as the settings
+    // ask, over the frame drawn so far; the current camera is kept.
+    int DrawOverlay();
+    // One glyph per character from (x, y) on, each width × height; blanks advance half a
+    // glyph and draw nothing.
+    void DrawText(const String& text, float x, float y, float width, float height);
+    // The texture of a glyph-table character, or null.
+    Texture* FindGlyph(char character) const;
     int DestroyWindows();
     int Shutdown();
     int CreateRenderer();
@@ -107,6 +147,17 @@ protected:
     HWND hostWindow;
     bool running;
     FrameTimer frameTimer;
+    FpsCounter fps;
+    // Overlay objects, null until CreateLoaderVisuals. The loader picture and the corner
+    // ornaments are let go once the loading frame is shown.
+    static constexpr int32_t CornerCount = 4;
+    static constexpr int32_t GlyphCount = 15;
+    Pointer<Triangles> overlayQuad;
+    Pointer<TextureEffect> overlayEffect;
+    Pointer<Camera> overlayCamera;
+    Pointer<Texture> loaderTexture;
+    Pointer<Texture> cornerTextures[CornerCount]; // left bottom, right bottom, left top, right top
+    Pointer<Texture> glyphTextures[GlyphCount];   // "0"-"9", "a", "p", "m", ".", ":"
     // While the device is lost the loop goes on without drawing; these say since when.
     bool deviceLost = false;
     int32_t skippedFrames = 0;

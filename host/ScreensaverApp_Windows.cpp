@@ -242,13 +242,15 @@ int ScreensaverApp::RunFrameLoop()
         return StatusFailed;
     frameTimer.Reset();
     frameTimer.Resume();
+    // The counter starts with the frames: the time spent loading is no frame of the run.
+    fps.Reset();
     while (running) {
         if (ProcessInput() != 0) {
             LogError("Неудачна обработка ввода.");
             return StatusFailed;
         }
         const double elapsed = frameTimer.Delta();
-        // The frames-per-second counter counts here once the overlay exists.
+        fps.Update();
         if (Update(elapsed) != 0) {
             LogError("Неудачно обновление сцены.");
             return StatusFailed;
@@ -266,7 +268,7 @@ int ScreensaverApp::RunFrameLoop()
             LogError("Неудачен рендеринг.");
             return StatusFailed;
         }
-        // The clock and frame counter are drawn here once the overlay exists.
+        DrawOverlay();
         renderer->EndFrame();
     }
     return StatusOk;

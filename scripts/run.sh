@@ -29,7 +29,7 @@ trap 'wineserver -k >/dev/null 2>&1; [ -n "${VORN_XVFB_PID:-}" ] && kill "$VORN_
 vorn_start_xvfb || fail "Xvfb did not start"
 shots="$VORN_BUILD/screenshots"
 mkdir -p "$shots"
-rm -f "$shots"/*.png "$shots/saver-log.txt"
+rm -f "$shots"/saver-*.png "$shots/preview.png" "$shots/saver-log.txt"
 logs=("$WINEPREFIX"/drive_c/users/*/AppData/Roaming/HALVARD\ Studio/VornLog.txt)
 rm -f "${logs[@]}"
 

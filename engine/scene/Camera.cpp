@@ -56,6 +56,13 @@ void Camera::UpdateMatrices()
     ComputeFrustumPlanes();
 }
 
+void Camera::SetMatrices(const Matrix4& view, const Matrix4& projection)
+{
+    viewMatrix = view;
+    projectionMatrix = projection;
+    viewProjectionMatrix = view * projection;
+}
+
 // Without a renderer, or before it has a window, the picture is taken to be square
 // rather than dividing by a zero height.
 Matrix4 Camera::ComputeProjectionMatrix() const

@@ -45,6 +45,10 @@ public:
     void SetFieldOfView(float radians) { fieldOfView = radians; }
     void SetNearDistance(float distance) { nearDistance = distance; }
     void SetFarDistance(float distance) { farDistance = distance; }
+    // Sets the matrices directly (the view-projection becomes view × projection), for
+    // drawing in a plane such as the screen. The frustum planes are left as they were, and
+    // the next update rebuilds everything from the transform and the perspective again.
+    void SetMatrices(const Matrix4& view, const Matrix4& projection);
     const Matrix4& GetProjectionMatrix() const { return projectionMatrix; }
     const Matrix4& GetViewMatrix() const { return viewMatrix; }
     const Matrix4& GetViewProjectionMatrix() const { return viewProjectionMatrix; }

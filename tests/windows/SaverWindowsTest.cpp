@@ -247,8 +247,8 @@ TEST(SaverWindows, PreviewWithoutParentIsASmallPopup)
 }
 
 // Full screen in the mode the settings choose (the choice itself is checked in process by
-// ModeChoiceTest); start-up then stops at the loading screen, the first step the saver
-// does not have yet, and the display mode comes back.
+// ModeChoiceTest); start-up shows the loading screen, the saver runs until a key press
+// ends it, and the display mode comes back.
 TEST(SaverWindows, FullScreenStartOpensTheChosenMode)
 {
     DEVMODEA before = {};
@@ -277,8 +277,10 @@ TEST(SaverWindows, FullScreenStartOpensTheChosenMode)
         const std::string log = LogText();
         EXPECT_TRUE(HasLine(log, "INFO. Окна скринсейвера созданы.")) << test.width;
         EXPECT_TRUE(HasLine(log, "INFO. COLOR BPP 32") || HasLine(log, "INFO. COLOR BPP 16")) << test.width;
-        EXPECT_TRUE(HasLine(log, "ERROR. Невозможно создать данные визуализации.")) << test.width;
-        EXPECT_TRUE(HasLine(log, "ERROR. Невозможно создать скринсейвер.")) << test.width;
+        EXPECT_TRUE(HasLine(log, "INFO. LoadingTexture Loaded")) << test.width;
+        EXPECT_TRUE(HasLine(log, "INFO. Сейвер создан.")) << test.width;
+        EXPECT_TRUE(HasLine(log, "INFO. Работа скринсейвера завершена корректно.")) << test.width;
+        EXPECT_EQ(log.find("ERROR."), std::string::npos) << test.width;
         EXPECT_TRUE(EndsTheLog(log));
 
         DEVMODEA after = {};

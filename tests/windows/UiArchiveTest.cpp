@@ -19,6 +19,7 @@
 #include "engine/resources/VirtualFile.h"
 #include "tests/support/UiPictures.h"
 #include "tests/windows/support/EngineWithCodecs.h"
+#include "tests/windows/support/SaverProcess.h"
 
 using namespace Vorn;
 
@@ -27,26 +28,6 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const engineEnvironment =
     ::testing::AddGlobalTestEnvironment(new EngineWithCodecs({ "BMPImageCodec", "JPGImageCodec", "TGAImageCodec",
                                                                "RAR2FileCodec" }));
-
-// A copy of the saver's resource, or an empty string with the reason in *error.
-std::string ReadSaverResource(int id, std::string* error)
-{
-    HMODULE saver = LoadLibraryExA(VORN_SCR_PATH, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!saver) {
-        *error = "cannot load " VORN_SCR_PATH " as a data file";
-        return std::string();
-    }
-    std::string bytes;
-    HRSRC found = FindResourceA(saver, MAKEINTRESOURCEA(id), "MEDIADATA");
-    HGLOBAL loaded = found ? LoadResource(saver, found) : nullptr;
-    const void* data = loaded ? LockResource(loaded) : nullptr;
-    if (data)
-        bytes.assign(static_cast<const char*>(data), SizeofResource(saver, found));
-    else
-        *error = "no MEDIADATA resource " + std::to_string(id);
-    FreeLibrary(saver);
-    return bytes;
-}
 
 } // namespace
 

@@ -7,8 +7,11 @@
 #include <d3d9.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "engine/resources/Crc32.h"
 
 namespace Vorn {
 
@@ -82,6 +85,59 @@ inline ::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, i
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << actual.r << ", " << actual.g << ", " << actual.b << ") instead of ("
                                          << expected.r << ", " << expected.g << ", " << expected.b << ")";
+}
+
+// Writes the picture as an RGB PNG for people to look at. The pixel rows go into stored
+// (uncompressed) deflate blocks, so no compressor is needed. False when the file could not
+// be written.
+inline bool SavePng(const Picture& picture, const char* path)
+{
+    if (picture.pixels.empty())
+        return false;
+    std::vector<uint8_t> raw; // each row: filter byte 0, then red, green, blue
+    raw.reserve(size_t(picture.height) * (1 + size_t(picture.width) * 3));
+    for (UINT y = 0; y < picture.height; ++y) {
+        raw.push_back(0);
+        for (UINT x = 0; x < picture.width; ++x) {
+            const Rgb c = picture.At(x, y);
+            raw.insert(raw.end(), { uint8_t(c.r), uint8_t(c.g), uint8_t(c.b) });
+        }
+    }
+    std::vector<uint8_t> zlib = { 0x78, 0x01 };
+    for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+        const size_t length = raw.size() - at < 65535 ? raw.size() - at : 65535;
+        zlib.push_back(at + length >= raw.size() ? 1 : 0);
+        zlib.insert(zlib.end(), { uint8_t(length), uint8_t(length >> 8), uint8_t(~length), uint8_t(~length >> 8) });
+        zlib.insert(zlib.end(), raw.begin() + long(at), raw.begin() + long(at + length));
+    }
+    uint32_t a = 1, b = 0;
+    for (uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    const uint32_t adler = (b << 16) | a;
+    zlib.insert(zlib.end(), { uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler) });
+
+    std::vector<uint8_t> file = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    auto chunk = [&file](const char* type, const std::vector<uint8_t>& data) {
+        const uint32_t size = uint32_t(data.size());
+        file.insert(file.end(), { uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size) });
+        const size_t typeAt = file.size();
+        file.insert(file.end(), type, type + 4);
+        file.insert(file.end(), data.begin(), data.end());
+        const uint32_t crc = ComputeCrc32(file.data() + typeAt, file.size() - typeAt);
+        file.insert(file.end(), { uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc) });
+    };
+    const uint32_t w = picture.width, h = picture.height;
+    chunk("IHDR", { uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 24), uint8_t(h >> 16),
+                    uint8_t(h >> 8), uint8_t(h), 8, 2, 0, 0, 0 });
+    chunk("IDAT", zlib);
+    chunk("IEND", {});
+    FILE* out = std::fopen(path, "wb");
+    if (!out)
+        return false;
+    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    return std::fclose(out) == 0 && written;
 }
 
 } // namespace Vorn

@@ -13,6 +13,40 @@ std::wstring AppDataFolder()
     return folder;
 }
 
+namespace {
+
+struct WindowSearch {
+    DWORD processId;
+    HWND found;
+};
+
+// The engine names its window class after the title, with " Class" appended.
+BOOL CALLBACK TakeEngineWindow(HWND window, LPARAM parameter)
+{
+    WindowSearch& search = *reinterpret_cast<WindowSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[256] = {};
+    GetClassNameW(window, className, 256);
+    const std::wstring name = className;
+    const std::wstring suffix = L" Class";
+    if (owner == search.processId && IsWindowVisible(window) && name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindEngineWindow(DWORD processId)
+{
+    WindowSearch search = { processId, nullptr };
+    EnumWindows(&TakeEngineWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+} // namespace
+
 bool RunSaver(const std::wstring& arguments, DWORD timeoutMs, DWORD* exitCode)
 {
     const std::wstring program = L"" VORN_SCR_PATH;
@@ -28,7 +62,18 @@ bool RunSaver(const std::wstring& arguments, DWORD timeoutMs, DWORD* exitCode)
         std::fprintf(stderr, "cannot start %ls: error %lu\n", program.c_str(), GetLastError());
         return false;
     }
-    const bool ended = WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
+    // A full-screen saver runs until input ends it: once its engine window shows, it gets
+    // a key press, as from a user coming back. Other modes end by themselves.
+    bool ended = false;
+    bool pressed = false;
+    for (DWORD waited = 0; !ended && waited < timeoutMs; waited += 50) {
+        ended = WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0;
+        if (!ended && !pressed) {
+            HWND window = FindEngineWindow(process.dwProcessId);
+            if (window)
+                pressed = PostMessageW(window, WM_KEYDOWN, VK_SPACE, 0) != 0;
+        }
+    }
     if (!ended) {
         std::fprintf(stderr, "%ls did not end within %lu ms\n", commandLine.c_str(), timeoutMs);
         TerminateProcess(process.hProcess, 99);
@@ -63,4 +108,23 @@ std::string Narrow(const std::wstring& text)
     WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &out[0], size, nullptr, nullptr);
     out.resize(static_cast<size_t>(size) - 1);
     return out;
+}
+
+std::string ReadSaverResource(int id, std::string* error)
+{
+    HMODULE saver = LoadLibraryExA(VORN_SCR_PATH, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!saver) {
+        *error = "cannot load " VORN_SCR_PATH " as a data file";
+        return std::string();
+    }
+    std::string bytes;
+    HRSRC found = FindResourceA(saver, MAKEINTRESOURCEA(id), "MEDIADATA");
+    HGLOBAL loaded = found ? LoadResource(saver, found) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (data)
+        bytes.assign(static_cast<const char*>(data), SizeofResource(saver, found));
+    else
+        *error = "no MEDIADATA resource " + std::to_string(id);
+    FreeLibrary(saver);
+    return bytes;
 }

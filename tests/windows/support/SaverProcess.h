@@ -8,8 +8,9 @@
 // The user's application-data folder, where the saver keeps its log.
 std::wstring AppDataFolder();
 
-// Starts Dustvale.scr with the given arguments and waits for it. False when it could
-// not be started or did not end in time (it is then terminated).
+// Starts Dustvale.scr with the given arguments and waits for it; a full-screen run is
+// ended by a key press once its window shows. False when it could not be started or did
+// not end in time (it is then terminated).
 bool RunSaver(const std::wstring& arguments, DWORD timeoutMs, DWORD* exitCode);
 
 // The whole file as bytes, empty when it cannot be read.
@@ -17,3 +18,7 @@ std::string ReadWholeFile(const std::wstring& path);
 
 // In the process's ANSI code page, as the saver converts its own paths.
 std::string Narrow(const std::wstring& text);
+
+// A copy of MEDIADATA resource id of the built Dustvale.scr (read with the saver loaded as
+// a data file), or an empty string with the reason in *error.
+std::string ReadSaverResource(int id, std::string* error);
