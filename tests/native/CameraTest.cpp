@@ -199,3 +199,21 @@ TEST_F(CameraTest, SavesItsThreeParametersAndFailsOnShortData)
         found = found || line.rfind("ERROR. Невозможно загрузить данные камеры. ID[", 0) == 0;
     EXPECT_TRUE(found);
 }
+
+// Matrices set directly (2D drawing) hold until the next update rebuilds them.
+TEST_F(CameraTest, SetMatricesHoldsUntilTheNextUpdate)
+{
+    Pointer<Camera> camera = new Camera();
+    const float viewElements[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1 };
+    const float projectionElements[16] = { 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1 };
+    camera->SetMatrices(Matrix4(viewElements), Matrix4(projectionElements));
+    ExpectMatrix(camera->GetViewMatrix(), viewElements, 0.0f, "view");
+    ExpectMatrix(camera->GetProjectionMatrix(), projectionElements, 0.0f, "projection");
+    const float combined[16] = { 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 5, 7, 5, 1 };
+    ExpectMatrix(camera->GetViewProjectionMatrix(), combined, 0.0f, "view-projection");
+
+    camera->UpdateGeometricState(0.0, true);
+    const float identity[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+    ExpectMatrix(camera->GetViewMatrix(), identity, 0.0f, "view after the update");
+    EXPECT_NE(camera->GetProjectionMatrix().m[0], 2.0f) << "the perspective is back";
+}
