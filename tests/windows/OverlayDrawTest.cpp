@@ -16,6 +16,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextureEffect.h"
 #include "engine/resources/CodecManager.h"
 #include "engine/resources/FileManager.h"
 #include "engine/resources/Image.h"
@@ -42,6 +43,7 @@ public:
     using ScreensaverApp::DrawLoadingFrame;
     using ScreensaverApp::DrawOverlay;
     using ScreensaverApp::GetOverlayCamera;
+    using ScreensaverApp::GetOverlayEffect;
     using ScreensaverApp::ShowLoadingScreen;
 
     int CreateVisuals() override { return createVisualsResult; }
@@ -423,6 +425,24 @@ TEST_F(OverlayDraw, ClockSitsAtTheBottomRightInBothFormsAndTheCounterAtTheTopLef
     for (int i = 0; i < 65; ++i)
         saver->Fps().Count(1.0 / 64);
     ExpectText(OverlayFrame(), "64", 0.009375f, 0.9f);
+}
+
+// A card without shader programs draws the overlay through the fixed-function pipeline,
+// with the same camera and the same places.
+TEST_F(OverlayDraw, ClockDrawsTheSameWithoutShaderPrograms)
+{
+    OpenWindow(800, 600);
+    GetRenderer()->LimitShaderLevels(ShaderNone, ShaderNone);
+    ASSERT_EQ(saver->CreateLoaderVisuals(), 0);
+    SetLocalTimeSource(&SevenPastOne);
+    saver->Current().ShowFPS = false;
+    saver->Current().ShowTime = true;
+    saver->Current().Hour24 = true;
+    const Picture picture = OverlayFrame();
+    GetRenderer()->LimitShaderLevels(ShaderLevel3, ShaderLevel3);
+    const TextureEffect& effect = *saver->GetOverlayEffect();
+    EXPECT_NE(effect.GetCurrentTechnique(), effect.GetTechnique(0)) << "the program technique was chosen";
+    ExpectText(picture, "13:07:09", 1.0f - 8 * 0.0375f - 0.01875f, 0.025f);
 }
 
 TEST_F(OverlayDraw, NothingIsDrawnWithClockAndCounterOff)
