@@ -145,6 +145,7 @@ int ScreensaverApp::CreateLoaderVisuals()
     overlayQuad->SetEffect(overlayEffect.Get());
 
     loaderTexture = LoadOverlayTexture(loaderFile);
+    // Only a picture that arrived is reported loaded; the image loader has logged a failure.
     if (HasPixels(loaderTexture.Get()))
         LogInfo("LoadingTexture Loaded");
     for (int32_t i = 0; i < CornerCount; ++i)
