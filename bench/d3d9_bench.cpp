@@ -1,7 +1,10 @@
-// Frames per second of 2,000 small textured meshes drawn through the engine's Direct3D 9
-// renderer (a pass per mesh, each replaying its recorded state block) against a bare
+// Frames per second of 2,000 small textured meshes drawn through the engine against a bare
 // Direct3D 9 loop that draws the same meshes with the same programs on the same device,
-// setting only what changes from mesh to mesh. Both pictures are compared at the end.
+// setting only what changes from mesh to mesh. Two comparisons in one run:
+//  - the renderer alone: a hand-made pass per mesh, each replaying its recorded state block;
+//  - the whole scene graph: each mesh a Triangles node with a texture effect of its own
+//    under a few groups, updated and drawn every frame as the saver draws its town.
+// Both pairs of pictures are compared at the end.
 #include <windows.h>
 
 #include <d3d9.h>
@@ -12,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -19,12 +24,17 @@
 #include "engine/render/Pass.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "engine/render/TextureEffect.h"
 #include "engine/render/d3d9/D3D9Module.h"
 #include "engine/render/d3d9/D3D9Renderer.h"
 #include "engine/resources/Buffer.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/LinkedModules.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/GeometryNode.h"
+#include "engine/scene/SceneAuthoring.h"
+#include "engine/scene/SceneNode.h"
+#include "engine/scene/Triangles.h"
 
 using namespace Vorn;
 
@@ -44,7 +54,7 @@ constexpr int32_t numVertices = gridSide * gridSide;
 constexpr int32_t numIndices = (gridSide - 1) * (gridSide - 1) * 6;
 constexpr int32_t windowSize = 128;
 constexpr int32_t framesPerRun = 30;
-constexpr int32_t numPairs = 21;
+int32_t numPairs = 21; // the first argument may ask for another count
 
 const char* const vertexProgram =
     "vs_1_1\n"
@@ -86,14 +96,18 @@ public:
     const float* constants = nullptr;
 };
 
+// The bare loop's own copies of a mesh's vertices and indices.
+struct RawMesh {
+    IDirect3DVertexBuffer9* positions = nullptr;
+    IDirect3DVertexBuffer9* coordinates = nullptr;
+    IDirect3DIndexBuffer9* indices = nullptr;
+};
+
 struct Mesh {
     Pointer<BenchGeometry> geometry;
     Pointer<BenchPass> pass;
     float constants[16]; // world × view × projection, transposed for m4x4
-    // The bare loop's own copies.
-    IDirect3DVertexBuffer9* positions = nullptr;
-    IDirect3DVertexBuffer9* coordinates = nullptr;
-    IDirect3DIndexBuffer9* indices = nullptr;
+    RawMesh raw;
 };
 
 struct Scene {
@@ -120,11 +134,9 @@ Image* MakePattern(int32_t seed)
     return image;
 }
 
-// Mesh i sits in a 50 × 40 grid over the window, slightly scaled and shifted in depth.
-void BuildMesh(Scene& scene, Mesh& mesh, int32_t index)
+// A square of (gridSide - 1)² quads from (0, 0) to (1, 1), texture coordinates across it.
+void FillGrid(GeometryNode& geometry)
 {
-    BenchGeometry* geometry = new BenchGeometry();
-    mesh.geometry = geometry;
     Vector3Buffer* positions = new Vector3Buffer(numVertices);
     Vector2Buffer* coordinates = new Vector2Buffer(numVertices);
     for (int32_t y = 0; y < gridSide; ++y)
@@ -144,9 +156,17 @@ void BuildMesh(Scene& scene, Mesh& mesh, int32_t index)
                                       corner + gridSide };
             out = std::copy(quad, quad + 6, out);
         }
-    geometry->vertices = positions;
-    geometry->textureCoordinates[0] = coordinates;
-    geometry->indices = indices;
+    geometry.vertices = positions;
+    geometry.textureCoordinates[0] = coordinates;
+    geometry.indices = indices;
+}
+
+// Mesh i sits in a 50 × 40 grid over the window, slightly scaled and shifted in depth.
+void BuildMesh(Scene& scene, Mesh& mesh, int32_t index)
+{
+    BenchGeometry* geometry = new BenchGeometry();
+    mesh.geometry = geometry;
+    FillGrid(*geometry);
 
     const int32_t column = index % 50;
     const int32_t row = index / 50;
@@ -170,9 +190,8 @@ void BuildMesh(Scene& scene, Mesh& mesh, int32_t index)
 }
 
 // The same vertices and indices in buffers the bare loop owns.
-bool BuildRawMesh(IDirect3DDevice9& device, Mesh& mesh)
+bool BuildRawMesh(IDirect3DDevice9& device, const GeometryNode& geometry, RawMesh& mesh)
 {
-    const BenchGeometry& geometry = *mesh.geometry;
     void* data = nullptr;
     if (FAILED(device.CreateVertexBuffer(numVertices * 12, 0, 0, D3DPOOL_MANAGED, &mesh.positions, nullptr)) ||
         FAILED(device.CreateVertexBuffer(numVertices * 8, 0, 0, D3DPOOL_MANAGED, &mesh.coordinates, nullptr)) ||
@@ -238,18 +257,24 @@ bool BuildRawScene(IDirect3DDevice9& device, Scene& scene)
         D3DXFilterTexture(scene.rawTextures[t], nullptr, 0, D3DX_DEFAULT);
     }
     for (Mesh& mesh : scene.meshes)
-        if (!BuildRawMesh(device, mesh))
+        if (!BuildRawMesh(device, *mesh.geometry, mesh.raw))
             return false;
     return true;
 }
 
+void ReleaseRawMesh(RawMesh& mesh)
+{
+    for (IUnknown* object : { static_cast<IUnknown*>(mesh.positions), static_cast<IUnknown*>(mesh.coordinates),
+                              static_cast<IUnknown*>(mesh.indices) })
+        if (object)
+            object->Release();
+    mesh = RawMesh();
+}
+
 void ReleaseRawScene(Scene& scene)
 {
-    for (Mesh& mesh : scene.meshes) {
-        mesh.positions->Release();
-        mesh.coordinates->Release();
-        mesh.indices->Release();
-    }
+    for (Mesh& mesh : scene.meshes)
+        ReleaseRawMesh(mesh.raw);
     for (IDirect3DTexture9* texture : scene.rawTextures)
         texture->Release();
     scene.rawDeclaration->Release();
@@ -258,6 +283,146 @@ void ReleaseRawScene(Scene& scene)
 }
 
 const Color background{ 0.1f, 0.1f, 0.2f, 1.0f };
+
+// The scene-graph comparison -------------------------------------------------------------
+
+constexpr int32_t numGroups = 8;  // five rows of the grid each
+constexpr double frameStep = 1.0 / 60.0;
+const Color effectColor{ 1.0f, 0.75f, 0.5f, 1.0f };
+
+// The town's shape in small: a root, a few groups under it, the meshes under those, each
+// with a texture effect of its own.
+struct EffectScene {
+    Pointer<SceneNode> root;
+    Pointer<Camera> camera;
+    std::vector<Pointer<Triangles>> meshes; // in drawing order
+    // The bare loop's objects: the effect's own program texts, assembled here.
+    std::vector<RawMesh> raw;
+    std::vector<Matrix4> worlds; // each mesh's world matrix, read after the first update
+    IDirect3DVertexShader9* rawVertexShader = nullptr;
+    IDirect3DPixelShader9* rawPixelShader = nullptr;
+    IDirect3DVertexDeclaration9* rawDeclaration = nullptr;
+};
+
+// The same 50 × 40 grid as the renderer comparison, 10 units in front of the camera
+// (which sits at the origin looking along +z), so every mesh is inside the view.
+void BuildEffectScene(Scene& scene, EffectScene& effects)
+{
+    effects.root = new SceneNode(String("Root"));
+    effects.camera = new Camera();
+    const float cell = 8.0f / 50.0f;
+    const float rowHeight = 8.0f / 40.0f;
+    const int32_t rowsPerGroup = 40 / numGroups;
+    for (int32_t g = 0; g < numGroups; ++g) {
+        SceneNode* group = new SceneNode();
+        group->localTransform =
+            Transform(Vector3(0.0f, 4.0f - float(g * rowsPerGroup) * rowHeight, 10.0f), Quaternion(), Vector3(1, 1, 1));
+        SceneAuthoring::AttachChild(*effects.root, group);
+        for (int32_t i = g * rowsPerGroup * 50; i < (g + 1) * rowsPerGroup * 50; ++i) {
+            const int32_t column = i % 50;
+            const int32_t rowInGroup = i / 50 - g * rowsPerGroup;
+            Triangles* mesh = new Triangles();
+            FillGrid(*mesh);
+            mesh->localTransform = Transform(
+                Vector3(-4.0f + float(column) * cell, -(float(rowInGroup) + 1.2f) * rowHeight, 0.8f * float(i) / numMeshes),
+                Quaternion(), Vector3(cell * 1.5f, cell * 1.5f, cell * 1.5f));
+            mesh->UpdateModelState(false, false);
+            TextureEffect* effect = new TextureEffect();
+            effect->SetTexture(scene.textures[i % numTextures].Get());
+            effect->color = effectColor;
+            mesh->SetEffect(effect);
+            SceneAuthoring::AttachChild(*group, mesh);
+            effects.meshes.push_back(mesh);
+        }
+    }
+    effects.root->UpdateGeometricState(0.0, true);
+    for (const Pointer<Triangles>& mesh : effects.meshes)
+        effects.worlds.push_back(mesh->worldTransform.ToMatrix());
+}
+
+bool BuildRawEffectScene(IDirect3DDevice9& device, EffectScene& effects)
+{
+    const ShaderProgramPair& programs = TextureEffect::GetProgramTables().plain;
+    ID3DXBuffer* vertexCode = Assemble(programs.vertex[0]);
+    ID3DXBuffer* pixelCode = Assemble(programs.pixel[0]);
+    if (vertexCode)
+        device.CreateVertexShader(static_cast<const DWORD*>(vertexCode->GetBufferPointer()), &effects.rawVertexShader);
+    if (pixelCode)
+        device.CreatePixelShader(static_cast<const DWORD*>(pixelCode->GetBufferPointer()), &effects.rawPixelShader);
+    for (ID3DXBuffer* code : { vertexCode, pixelCode })
+        if (code)
+            code->Release();
+    const D3DVERTEXELEMENT9 elements[] = {
+        { 0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0 },
+        { 1, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0 },
+        D3DDECL_END(),
+    };
+    if (!effects.rawVertexShader || !effects.rawPixelShader ||
+        FAILED(device.CreateVertexDeclaration(elements, &effects.rawDeclaration)))
+        return false;
+    effects.raw.resize(effects.meshes.size());
+    for (size_t i = 0; i < effects.meshes.size(); ++i)
+        if (!BuildRawMesh(device, *effects.meshes[i], effects.raw[i]))
+            return false;
+    return true;
+}
+
+void ReleaseRawEffectScene(EffectScene& effects)
+{
+    for (RawMesh& mesh : effects.raw)
+        ReleaseRawMesh(mesh);
+    for (IUnknown* object : { static_cast<IUnknown*>(effects.rawDeclaration),
+                              static_cast<IUnknown*>(effects.rawVertexShader),
+                              static_cast<IUnknown*>(effects.rawPixelShader) })
+        if (object)
+            object->Release();
+}
+
+// The engine's default sampling: trilinear, wrapped.
+void SetDefaultSampling(IDirect3DDevice9& device)
+{
+    device.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device.SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    device.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    device.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+}
+
+// What a hand-written loop of a scene with a moving camera does: the shared programs,
+// states, colour and fog factors once, then per mesh its matrices (the constant layout of
+// the effect's programs), texture, buffers and the draw.
+void DrawBareEffects(IDirect3DDevice9& device, Scene& scene, EffectScene& effects)
+{
+    const Camera& camera = *effects.camera;
+    const Matrix4& view = camera.GetViewMatrix();
+    const Matrix4& projection = camera.GetProjectionMatrix();
+    device.SetVertexDeclaration(effects.rawDeclaration);
+    device.SetVertexShader(effects.rawVertexShader);
+    device.SetPixelShader(effects.rawPixelShader);
+    SetDefaultSampling(device);
+    device.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    device.SetRenderState(D3DRS_FOGENABLE, FALSE);
+    device.SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device.SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    const TextureEffect& first = static_cast<const TextureEffect&>(*effects.meshes[0]->GetEffect());
+    const float shared[8] = { effectColor.r,       effectColor.g,        effectColor.b,        effectColor.a,
+                              first.fogDensity, first.fogExponent, first.windAmplitude, first.windSpeed };
+    device.SetVertexShaderConstantF(8, shared, 2);
+    for (size_t i = 0; i < effects.raw.size(); ++i) {
+        const RawMesh& mesh = effects.raw[i];
+        const Matrix4 worldView = effects.worlds[i] * view;
+        const Matrix4 matrices[2] = { (worldView * projection).Transposed(), worldView.Transposed() };
+        device.SetVertexShaderConstantF(0, matrices[0].m, 8);
+        device.SetTexture(0, scene.rawTextures[i % numTextures]);
+        device.SetStreamSource(0, mesh.positions, 0, 12);
+        device.SetStreamSource(1, mesh.coordinates, 0, 8);
+        device.SetIndices(mesh.indices);
+        device.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, numVertices, 0, numIndices / 3);
+    }
+}
+
+// The renderer comparison ------------------------------------------------------------------
 
 void DrawThroughRenderer(Scene& scene)
 {
@@ -278,22 +443,19 @@ void DrawBare(IDirect3DDevice9& device, Scene& scene)
     device.SetVertexDeclaration(scene.rawDeclaration);
     device.SetVertexShader(scene.rawVertexShader);
     device.SetPixelShader(scene.rawPixelShader);
-    // The engine's default sampling: trilinear, wrapped.
-    device.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    device.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    device.SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
-    device.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    device.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    SetDefaultSampling(device);
     for (int32_t i = 0; i < numMeshes; ++i) {
         const Mesh& mesh = scene.meshes[size_t(i)];
         device.SetTexture(0, scene.rawTextures[i % numTextures]);
-        device.SetStreamSource(0, mesh.positions, 0, 12);
-        device.SetStreamSource(1, mesh.coordinates, 0, 8);
-        device.SetIndices(mesh.indices);
+        device.SetStreamSource(0, mesh.raw.positions, 0, 12);
+        device.SetStreamSource(1, mesh.raw.coordinates, 0, 8);
+        device.SetIndices(mesh.raw.indices);
         device.SetVertexShaderConstantF(0, mesh.constants, 4);
         device.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, numVertices, 0, numIndices / 3);
     }
 }
+
+// Timing ---------------------------------------------------------------------------------
 
 double Seconds()
 {
@@ -317,6 +479,24 @@ double CpuSeconds()
     return toSeconds(kernel) + toSeconds(user);
 }
 
+// One loop's frame in three steps: begin (update, clear, begin the scene), draw, and end
+// (present). A captured frame reads the target between draw and end.
+struct FrameLoop {
+    std::function<void()> begin;
+    std::function<void()> draw;
+    std::function<void()> end;
+};
+
+// Frames drawn straight into the renderer's scene, without the scene graph's frame calls.
+FrameLoop SceneFrame(std::function<void()> draw)
+{
+    return FrameLoop{ [] {
+                         GetRenderer()->Clear(ClearColor | ClearDepth, background, 1.0f, 0);
+                         GetRenderer()->BeginScene();
+                     },
+                      std::move(draw), [] { GetRenderer()->Present(); } };
+}
+
 struct Timing {
     double fps;
     double cpuPerFrame; // seconds of the whole process (all threads) per frame
@@ -324,30 +504,24 @@ struct Timing {
 
 // Wall-clock frames per second, and the process's processor time per frame: the machine
 // may be shared, and the processor time tells the two loops' work apart even then.
-template <class DrawFrame>
-Timing Measure(DrawFrame drawFrame, int32_t frames)
+Timing Measure(const FrameLoop& loop, int32_t frames)
 {
-    Renderer& renderer = *GetRenderer();
     const double cpuStart = CpuSeconds();
     const double start = Seconds();
     for (int32_t f = 0; f < frames; ++f) {
         PumpMessages();
-        renderer.Clear(ClearColor | ClearDepth, background, 1.0f, 0);
-        renderer.BeginScene();
-        drawFrame();
-        renderer.Present();
+        loop.begin();
+        loop.draw();
+        loop.end();
     }
     return Timing{ frames / (Seconds() - start), (CpuSeconds() - cpuStart) / frames };
 }
 
 // The back buffer of one frame, read before it is presented.
-template <class DrawFrame>
-std::vector<uint32_t> Capture(IDirect3DDevice9& device, DrawFrame drawFrame)
+std::vector<uint32_t> Capture(IDirect3DDevice9& device, const FrameLoop& loop)
 {
-    Renderer& renderer = *GetRenderer();
-    renderer.Clear(ClearColor | ClearDepth, background, 1.0f, 0);
-    renderer.BeginScene();
-    drawFrame();
+    loop.begin();
+    loop.draw();
     std::vector<uint32_t> pixels;
     IDirect3DSurface9* target = nullptr;
     IDirect3DSurface9* copy = nullptr;
@@ -370,7 +544,7 @@ std::vector<uint32_t> Capture(IDirect3DDevice9& device, DrawFrame drawFrame)
     if (copy)
         copy->Release();
     target->Release();
-    renderer.Present();
+    loop.end();
     return pixels;
 }
 
@@ -384,6 +558,70 @@ double Quantile(std::vector<double> values, double share)
 double Median(const std::vector<double>& values)
 {
     return Quantile(values, 0.5);
+}
+
+struct Comparison {
+    double engineFps, bareFps;
+    double ratio, lowerRatio, upperRatio; // median and quartiles of the pairs' ratios
+    double engineMs, bareMs, cpuRatio;    // processor time per frame
+    size_t pixels, differing;
+};
+
+// Both loops warm up, then time in pairs back to back, in alternating order, so that a
+// change in the machine's load falls on both; the ratio is the median of the pairs'
+// ratios. The pictures are the first frames, which also make and upload everything.
+Comparison Compare(IDirect3DDevice9& device, const FrameLoop& engineLoop, const FrameLoop& bareLoop)
+{
+    const double start = Seconds();
+    const std::vector<uint32_t> enginePicture = Capture(device, engineLoop);
+    const std::vector<uint32_t> barePicture = Capture(device, bareLoop);
+    std::fprintf(stderr, "d3d9_bench: first frames (making and uploading everything) took %.1f s\n", Seconds() - start);
+    Measure(engineLoop, 5);
+    Measure(bareLoop, 5);
+    std::vector<double> engineRuns, bareRuns, engineCpu, bareCpu, ratios, cpuRatios;
+    for (int32_t pair = 0; pair < numPairs; ++pair) {
+        Timing engine, bare;
+        if (pair % 2 == 0) {
+            engine = Measure(engineLoop, framesPerRun);
+            bare = Measure(bareLoop, framesPerRun);
+        } else {
+            bare = Measure(bareLoop, framesPerRun);
+            engine = Measure(engineLoop, framesPerRun);
+        }
+        engineRuns.push_back(engine.fps);
+        engineCpu.push_back(engine.cpuPerFrame);
+        bareRuns.push_back(bare.fps);
+        bareCpu.push_back(bare.cpuPerFrame);
+        ratios.push_back(engine.fps / bare.fps);
+        cpuRatios.push_back(bare.cpuPerFrame / engine.cpuPerFrame);
+    }
+    Comparison result{};
+    result.engineFps = Median(engineRuns);
+    result.bareFps = Median(bareRuns);
+    result.ratio = Median(ratios);
+    result.lowerRatio = Quantile(ratios, 0.25);
+    result.upperRatio = Quantile(ratios, 0.75);
+    result.engineMs = 1000.0 * Median(engineCpu);
+    result.bareMs = 1000.0 * Median(bareCpu);
+    result.cpuRatio = Median(cpuRatios);
+    result.pixels = enginePicture.size();
+    for (size_t i = 0; i < enginePicture.size() && i < barePicture.size(); ++i)
+        result.differing += enginePicture[i] != barePicture[i];
+    if (enginePicture.size() != barePicture.size() || enginePicture.empty())
+        result.differing = result.pixels ? result.pixels : 1;
+    return result;
+}
+
+void Report(const Comparison& c, const char* engineLabel, const char* ratioLabel)
+{
+    std::printf("  %-48s %8.1f fps  (median of %d runs of %d frames)\n", engineLabel, c.engineFps, numPairs,
+                framesPerRun);
+    std::printf("  %-48s %8.1f fps\n", "bare Direct3D 9 loop:", c.bareFps);
+    std::printf("  %-48s %8.1f %%  (median of the pairs' ratios; quartiles %.1f %% and %.1f %%)\n", ratioLabel,
+                100.0 * c.ratio, 100.0 * c.lowerRatio, 100.0 * c.upperRatio);
+    std::printf("  processor time per frame: engine %.1f ms, bare %.1f ms (bare / engine %.1f %%)\n", c.engineMs,
+                c.bareMs, 100.0 * c.cpuRatio);
+    std::printf("  pictures: %zu pixels, %zu differ\n", c.pixels, c.differing);
 }
 
 int32_t FindWindowedMode(const Renderer& renderer)
@@ -408,7 +646,12 @@ int Run()
         std::fprintf(stderr, "d3d9_bench: cannot open a %dx%d window\n", windowSize, windowSize);
         return 1;
     }
-    IDirect3DDevice9& device = *static_cast<D3D9Renderer&>(renderer).GetDevice();
+    D3D9Renderer& d3d9 = static_cast<D3D9Renderer&>(renderer);
+    IDirect3DDevice9& device = *d3d9.GetDevice();
+    if (renderer.GetVertexShaderLevel() == ShaderNone || renderer.GetPixelShaderLevel() == ShaderNone) {
+        std::fprintf(stderr, "d3d9_bench: the device runs no vertex and pixel programs\n");
+        return 1;
+    }
 
     Scene scene;
     scene.vertexShader = new VertexShader();
@@ -420,69 +663,64 @@ int Run()
     scene.meshes.resize(numMeshes);
     for (int32_t i = 0; i < numMeshes; ++i)
         BuildMesh(scene, scene.meshes[size_t(i)], i);
-    if (!BuildRawScene(device, scene)) {
+    EffectScene effects;
+    BuildEffectScene(scene, effects);
+    if (!BuildRawScene(device, scene) || !BuildRawEffectScene(device, effects)) {
         std::fprintf(stderr, "d3d9_bench: cannot create the bare loop's objects\n");
         return 1;
     }
 
-    auto engineFrame = [&] { DrawThroughRenderer(scene); };
-    auto bareFrame = [&] { DrawBare(device, scene); };
-    // The first engine frame records the passes and uploads everything; both loops then
-    // warm up before the timed runs, which alternate so that drift hits both alike.
-    const std::vector<uint32_t> enginePicture = Capture(device, engineFrame);
-    const std::vector<uint32_t> barePicture = Capture(device, bareFrame);
-    Measure(engineFrame, 5);
-    Measure(bareFrame, 5);
-    // Each pair times both loops back to back, in alternating order, so that a change in
-    // the machine's load falls on both; the ratio is the median of the pairs' ratios.
-    std::vector<double> engineRuns, bareRuns, engineCpu, bareCpu, ratios, cpuRatios;
-    for (int32_t pair = 0; pair < numPairs; ++pair) {
-        Timing engine, bare;
-        if (pair % 2 == 0) {
-            engine = Measure(engineFrame, framesPerRun);
-            bare = Measure(bareFrame, framesPerRun);
-        } else {
-            bare = Measure(bareFrame, framesPerRun);
-            engine = Measure(engineFrame, framesPerRun);
-        }
-        engineRuns.push_back(engine.fps);
-        engineCpu.push_back(engine.cpuPerFrame);
-        bareRuns.push_back(bare.fps);
-        bareCpu.push_back(bare.cpuPerFrame);
-        ratios.push_back(engine.fps / bare.fps);
-        cpuRatios.push_back(bare.cpuPerFrame / engine.cpuPerFrame);
-    }
-    const double engineFps = Median(engineRuns);
-    const double bareFps = Median(bareRuns);
-    const double engineMs = 1000.0 * Median(engineCpu);
-    const double bareMs = 1000.0 * Median(bareCpu);
-    size_t differing = 0;
-    for (size_t i = 0; i < enginePicture.size() && i < barePicture.size(); ++i)
-        differing += enginePicture[i] != barePicture[i];
+    // The renderer alone: the first frame records the passes and uploads everything.
+    const int32_t blocksBefore = d3d9.GetRecordedStateBlockCount();
+    const Comparison passes = Compare(device, SceneFrame([&] { DrawThroughRenderer(scene); }),
+                                      SceneFrame([&] { DrawBare(device, scene); }));
+    const int32_t passBlocks = d3d9.GetRecordedStateBlockCount() - blocksBefore;
 
-    std::printf("d3d9_bench: %d textured meshes of %d triangles per frame, %dx%d window, %d state blocks recorded\n",
-                numMeshes, numIndices / 3, windowSize, windowSize,
-                static_cast<D3D9Renderer&>(renderer).GetRecordedStateBlockCount());
-    std::printf("  engine renderer (passes replaying state blocks): %8.1f fps  (median of %d runs of %d frames)\n",
-                engineFps, numPairs, framesPerRun);
-    std::printf("  bare Direct3D 9 loop:                            %8.1f fps\n", bareFps);
-    std::printf("  ratio engine / bare:                             %8.1f %%  (median of the pairs' ratios; "
-                "quartiles %.1f %% and %.1f %%)\n",
-                100.0 * Median(ratios), 100.0 * Quantile(ratios, 0.25), 100.0 * Quantile(ratios, 0.75));
-    std::printf("  processor time per frame: engine %.1f ms, bare %.1f ms (bare / engine %.1f %%)\n", engineMs,
-                bareMs, 100.0 * Median(cpuRatios));
-    std::printf("  pictures: %zu pixels, %zu differ\n", enginePicture.size(), differing);
+    // The scene graph, framed as the saver frames it.
+    const FrameLoop graphLoop{ [&] {
+                                  effects.root->UpdateGeometricState(frameStep, true);
+                                  renderer.SetCamera(effects.camera.Get());
+                                  renderer.Clear(ClearColor | ClearDepth, background, 1.0f, 0);
+                                  renderer.BeginFrame();
+                              },
+                               [&] {
+                                   effects.root->OnDraw(renderer);
+                                   renderer.FlushSortedGeometry();
+                               },
+                               [&] { renderer.EndFrame(); } };
+    const FrameLoop bareEffectLoop{ [&] {
+                                       renderer.Clear(ClearColor | ClearDepth, background, 1.0f, 0);
+                                       renderer.BeginScene();
+                                   },
+                                    [&] { DrawBareEffects(device, scene, effects); },
+                                    [&] { renderer.Present(); } };
+    const int32_t graphBlocksBefore = d3d9.GetRecordedStateBlockCount();
+    const Comparison graph = Compare(device, graphLoop, bareEffectLoop);
+    const int32_t graphBlocks = d3d9.GetRecordedStateBlockCount() - graphBlocksBefore;
 
+    std::printf("d3d9_bench: %d textured meshes of %d triangles per frame, %d textures, %dx%d window\n", numMeshes,
+                numIndices / 3, numTextures, windowSize, windowSize);
+    std::printf("renderer alone (a hand-made pass per mesh, %d state blocks recorded):\n", passBlocks);
+    Report(passes, "engine renderer (passes replaying state blocks):", "ratio engine / bare:");
+    std::printf("scene graph (%d groups, a texture effect per mesh, colour modulated; %d state blocks recorded):\n",
+                numGroups, graphBlocks);
+    Report(graph, "scene graph (update, draw, flush):", "ratio scene graph / bare:");
+
+    ReleaseRawEffectScene(effects);
     ReleaseRawScene(scene);
     scene.meshes.clear();
+    renderer.SetCamera(nullptr);
+    effects = EffectScene();
     renderer.CloseWindow();
     return 0;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1 && std::atoi(argv[1]) > 0)
+        numPairs = std::atoi(argv[1]);
     if (Engine::Initialize() != 0) {
         std::fprintf(stderr, "d3d9_bench: engine initialisation failed\n");
         return 1;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Direct3D 9 benchmark in a release windows tree of its own (-O2) and runs it
 # under Wine, on a private Xvfb when no display is set.
-#   bench/d3d9_bench.sh
+#   bench/d3d9_bench.sh [pairs]   (pairs of timed runs per comparison, 21 unless given)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/env.sh"
@@ -16,4 +16,4 @@ cleanup() {
 }
 trap cleanup EXIT
 vorn_start_xvfb
-wine "$build/bench/d3d9_bench.exe"
+wine "$build/bench/d3d9_bench.exe" "$@"
