@@ -149,7 +149,7 @@ D3D9Renderer::D3D9Renderer()
     : direct3D(nullptr),
       device(nullptr),
       presentParameters(),
-      registry(32),
+      registry(32), sharedShaders(32),
       vertexElements(),
       numVertexElements(0),
       numStreams(0),

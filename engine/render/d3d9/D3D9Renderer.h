@@ -159,6 +159,8 @@ private:
     IDirect3DBaseTexture9* AcquireCubeTexture(CubeTexture& texture);
     int UploadCubeTexture(CubeTexture& texture, IDirect3DCubeTexture9* target);
     IUnknown* AcquireShader(Shader& shader);
+    IUnknown* CreateDeviceShader(const Shader& shader);
+    void ReleaseSharedShaders();
 
     // Passes, streams and drawing (D3D9Renderer_Drawing.cpp).
     void AddStream(Buffer* buffer, BYTE type, BYTE usage, BYTE usageIndex, UINT stride, bool packColors);
@@ -172,6 +174,11 @@ private:
     IDirect3DDevice9* device;
     D3DPRESENT_PARAMETERS presentParameters;
     HashTable<int32_t, RendererResource*> registry; // owner's object ID -> owner's resource part
+    // Every pass of an effect class has shader objects of its own with the same program
+    // text; they share one device shader (this table holds a reference to each), so that
+    // a text is assembled once and consecutive draws of such passes keep the device's
+    // program instead of switching (and relinking) it per draw.
+    HashTable<String, IUnknown*> sharedShaders; // kind letter and program text -> device shader
 
     // The stream layout of the pass in progress.
     D3DVERTEXELEMENT9 vertexElements[MaxVertexElements + 1];

@@ -108,6 +108,7 @@ void D3D9Renderer::ReleaseAllObjects()
         resource->ResetDeviceObject();
     });
     registry.Clear();
+    ReleaseSharedShaders();
     currentDeclaration = nullptr;
 }
 
@@ -387,15 +388,37 @@ int D3D9Renderer::UploadCubeTexture(CubeTexture& texture, IDirect3DCubeTexture9*
 
 // Shaders -------------------------------------------------------------------------------
 
-// Assembles the program text at the first bind. An assembly error goes to the user with
-// the assembler's own text, and the shader stays without a device shader, so every later
-// bind tries (and reports) again.
+// Assembles the program text at the first bind, unless another shader of the same kind
+// and text already has a device shader: then the two share it. An assembly error goes to
+// the user with the assembler's own text, and the shader stays without a device shader,
+// so every later bind tries (and reports) again.
 IUnknown* D3D9Renderer::AcquireShader(Shader& shader)
 {
     if (IUnknown* object = FetchObject<IUnknown>(shader))
         return object;
     if (!device || !shader.GetSource() || shader.GetSourceLength() <= 0)
         return nullptr;
+    const String key = String(shader.GetShaderKind() == Shader::VertexKind ? "v" : "p") +
+                       String(shader.GetSource(), shader.GetSourceLength());
+    IUnknown* object = nullptr;
+    if (IUnknown* const* shared = sharedShaders.Find(key)) {
+        object = *shared;
+        object->AddRef();
+    } else {
+        object = CreateDeviceShader(shader);
+        if (!object)
+            return nullptr;
+        // Without a table entry the shader is merely not shared.
+        if (sharedShaders.Insert(key, object) == StatusOk)
+            object->AddRef();
+    }
+    if (StoreObject(shader, shader, object) != 0)
+        return nullptr;
+    return object;
+}
+
+IUnknown* D3D9Renderer::CreateDeviceShader(const Shader& shader)
+{
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
     const HRESULT assembled = D3DXAssembleShader(shader.GetSource(), UINT(shader.GetSourceLength()), nullptr, nullptr,
@@ -425,9 +448,17 @@ IUnknown* D3D9Renderer::AcquireShader(Shader& shader)
         object = pixelShader;
     }
     code->Release();
-    if (created != StatusOk || !object || StoreObject(shader, shader, object) != 0)
+    if (created != StatusOk) {
+        D3D9::Release(object);
         return nullptr;
+    }
     return object;
+}
+
+void D3D9Renderer::ReleaseSharedShaders()
+{
+    sharedShaders.ForEach([](const String&, IUnknown* object) { object->Release(); });
+    sharedShaders.Clear();
 }
 
 void D3D9Renderer::SetVertexShader(VertexShader* shader)
