@@ -925,6 +925,35 @@ TEST_F(D3D9RendererTest, ShaderWithoutSourceBindsNoShaderAndShowsNothing)
     SetMessageBoxHandler(previous);
 }
 
+// Each pass of an effect class owns shaders with the same program text; the device must
+// see one program for all of them (assembled once, never switched between their draws),
+// keyed by the text itself rather than where it is stored, and kept while any owner is.
+TEST_F(D3D9RendererTest, ShadersOfTheSameKindAndTextShareOneDeviceShader)
+{
+    const std::string copy = colorVertexProgram;
+    Pointer<VertexShader> first = new VertexShader();
+    Pointer<VertexShader> second = new VertexShader();
+    Pointer<VertexShader> other = new VertexShader();
+    first->SetSource(colorVertexProgram);
+    second->SetSource(copy.c_str());
+    other->SetSource("vs_1_1\ndcl_position v0\nmov oPos, v0\n");
+    auto bound = [&](VertexShader* shader) {
+        renderer.SetVertexShader(shader);
+        IDirect3DVertexShader9* deviceShader = nullptr;
+        Device().GetVertexShader(&deviceShader);
+        if (deviceShader)
+            deviceShader->Release();
+        return deviceShader;
+    };
+    IDirect3DVertexShader9* const shared = bound(first.Get());
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(bound(second.Get()), shared);
+    EXPECT_NE(bound(other.Get()), shared);
+    first = nullptr;
+    EXPECT_EQ(bound(second.Get()), shared);
+    renderer.SetVertexShader(nullptr);
+}
+
 // --- Textures -----------------------------------------------------------------------------
 
 // A 16 × 16 picture in four quarters; rows run from the bottom up.
