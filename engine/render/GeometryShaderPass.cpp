@@ -1,5 +1,7 @@
 #include "engine/render/GeometryShaderPass.h"
 
+#include <cstring>
+
 #include "engine/core/Matrix4.h"
 #include "engine/core/Status.h"
 #include "engine/render/GeometryNodeEffect.h"
@@ -66,11 +68,16 @@ int GeometryShaderPass::ApplyPlainConstants(Renderer& renderer, const Color& col
     if (!geometry || !camera)
         return StatusMissing;
     renderer.SetVertexShader(vertexShader.Get());
+    // c0 to c9 are consecutive, so they go to the device in one call per draw.
     const Matrix4 worldView = geometry->worldTransform.ToMatrix() * camera->GetViewMatrix();
-    SetMatrixConstants(renderer, 0, worldView * camera->GetProjectionMatrix());
-    SetMatrixConstants(renderer, 4, worldView);
-    SetVectorConstant(renderer, 8, color.r, color.g, color.b, color.a);
-    SetVectorConstant(renderer, 9, effect->fogDensity, effect->fogExponent, effect->windAmplitude, effect->windSpeed);
+    const Matrix4 matrices[2] = { (worldView * camera->GetProjectionMatrix()).Transposed(), worldView.Transposed() };
+    float constants[4 * 10];
+    std::memcpy(constants, matrices[0].m, sizeof matrices[0].m);
+    std::memcpy(constants + 16, matrices[1].m, sizeof matrices[1].m);
+    const float vectors[8] = { color.r,           color.g,           color.b,                 color.a,
+                               effect->fogDensity, effect->fogExponent, effect->windAmplitude, effect->windSpeed };
+    std::memcpy(constants + 32, vectors, sizeof vectors);
+    renderer.SetVertexShaderConstants(0, constants, 10);
     if (effect->IsWindEnabled())
         SetVectorConstant(renderer, 10, effect->windAmplitude, effect->windSpeed, effect->windTime, 0.0f);
     renderer.SetPixelShader(pixelShader.Get());
