@@ -1,9 +1,23 @@
 #include "host/SceneSaver.h"
 
+#include <shlobj.h>
+
 #include <cstring>
 
+#include "engine/animation/ScreensaverController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Status.h"
+#include "engine/render/ColorEffect.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureEffect.h"
+#include "engine/resources/CodecManager.h"
+#include "engine/resources/FileManager.h"
+#include "engine/resources/Image.h"
+#include "engine/resources/VirtualFile.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Triangles.h"
 #include "host/RegistryValues.h"
 
 namespace Vorn {
@@ -18,8 +32,6 @@ SceneSaver::~SceneSaver() {}
 // The scene ignores input; the host already ends the saver where it should.
 int SceneSaver::OnSaverInput(const InputEvent*) { return StatusOk; }
 
-// The scene's data and drawing arrive with the scene; until then every operation accepts
-// and does nothing, so teardown after any failed start-up succeeds.
 int SceneSaver::SetDefaultOptions()
 {
     currentFilmResolution = defaultFilmResolution;
@@ -67,13 +79,156 @@ int SceneSaver::OnSettingsMessage(HWND, UINT, WPARAM, LPARAM) { return 0; }
 int SceneSaver::ShowOptions() { return StatusOk; }
 int SceneSaver::OnInitialize() { return StatusOk; }
 int SceneSaver::OnShutdown() { return StatusOk; }
-int SceneSaver::Update(double) { return StatusOk; }
-int SceneSaver::Render() { return StatusOk; }
-int SceneSaver::CreateVisuals() { return StatusOk; }
-int SceneSaver::DestroyVisuals() { return StatusOk; }
-int SceneSaver::CreateSaverData() { return StatusOk; }
-int SceneSaver::DestroySaverData() { return StatusOk; }
-int SceneSaver::CacheSaverData() { return StatusOk; }
+
+// --- The scene ---------------------------------------------------------------------------------
+
+int SceneSaver::CreateSaverData()
+{
+    VirtualFile* file = FileManager::FindFile(String("Main.STR"));
+    if (!file) {
+        LogError("Невозможно найти файл данных скринсейвера.");
+        return StatusFailed;
+    }
+    Pointer<Object> loaded;
+    if (CodecManager::LoadSceneFromFile(file, loaded) != 0 || !loaded || !loaded->IsKindOf(Node::TYPE)) {
+        LogError("Невозможно загрузить данные скринсейвера из файла.");
+        return StatusFailed;
+    }
+    sceneRoot = static_cast<Node*>(loaded.Get());
+    ApplyUserPhoto();
+    Array<Object*> controllers(1, 4);
+    sceneRoot->CollectObjectsByType(ScreensaverController::TYPE, controllers);
+    shotController = controllers.GetCount() > 0 ? static_cast<ScreensaverController*>(controllers[0]) : nullptr;
+    return StatusOk;
+}
+
+String SceneSaver::PhotoPath(bool create) const
+{
+    char folder[MAX_PATH];
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, folder)))
+        return String();
+    const String* appName = FindString("AppName");
+    String path = String(folder) + String("\\HALVARD Studio");
+    if (create)
+        CreateDirectoryA(path.GetBuffer(), nullptr);
+    path = path + String("\\") + (appName ? *appName : String("Test Screensaver"));
+    if (create)
+        CreateDirectoryA(path.GetBuffer(), nullptr);
+    return path + String("\\Foto.bmp");
+}
+
+// Without a photo the poster keeps the scene's picture; a photo that does not decode
+// leaves it too (the image codec has said why).
+void SceneSaver::ApplyUserPhoto()
+{
+    const String path = PhotoPath(true);
+    if (path.IsEmpty() || GetFileAttributesA(path.GetBuffer()) == INVALID_FILE_ATTRIBUTES)
+        return;
+    Object* poster = sceneRoot->GetObjectByName(String("Wanted_USER.jpg"));
+    if (!poster || !poster->IsKindOf(Texture::TYPE))
+        return;
+    VirtualFile* photoFile = new (std::nothrow) VirtualFile(path);
+    if (!photoFile)
+        return;
+    Pointer<Image> photo = new (std::nothrow) Image(photoFile, String());
+    delete photoFile;
+    if (photo && photo->GetData())
+        static_cast<Texture*>(poster)->SetImage(photo.Get());
+}
+
+// Every texture goes to the device now, in the order the scene lists them and each once,
+// so that no upload stalls the animation.
+int SceneSaver::CacheSaverData()
+{
+    LogInfo("Кеширование...");
+    Renderer* renderer = GetRenderer();
+    if (sceneRoot && renderer) {
+        Array<Object*> textures(1, 64);
+        sceneRoot->CollectObjectsByType(Texture::TYPE, textures);
+        for (int32_t i = 0; i < textures.GetCount(); ++i) {
+            bool repeated = false;
+            for (int32_t j = 0; j < i && !repeated; ++j)
+                repeated = textures[j] == textures[i];
+            if (repeated)
+                continue;
+            Texture* texture = static_cast<Texture*>(textures[i]);
+            renderer->SetTexture(texture, 0);
+            LogInfo("%s", texture->GetName().GetBuffer());
+        }
+        renderer->SetTexture(nullptr, 0);
+    }
+    LogInfo("Кеширование закончено.");
+    // The loading screen stays up a moment after the load.
+    Sleep(1000);
+    return StatusOk;
+}
+
+int SceneSaver::DestroySaverData()
+{
+    shotController = nullptr;
+    sceneRoot = nullptr;
+    return StatusOk;
+}
+
+int SceneSaver::Update(double elapsedSeconds)
+{
+    if (sceneRoot)
+        sceneRoot->UpdateGeometricState(elapsedSeconds, true);
+    return StatusOk;
+}
+
+int SceneSaver::Render()
+{
+    Renderer* renderer = GetRenderer();
+    if (!renderer)
+        return StatusOk;
+    if (sceneRoot) {
+        sceneRoot->OnDraw(*renderer);
+        renderer->FlushSortedGeometry();
+    }
+    // Without camera sets there are no cuts to fade across.
+    const float alpha = shotController ? shotController->GetFadeOpacity() : 0.0f;
+    if (alpha > 0.0f)
+        DrawFade(alpha);
+    return StatusOk;
+}
+
+void SceneSaver::DrawFade(float alpha)
+{
+    Renderer* renderer = GetRenderer();
+    Triangles* quad = GetOverlayQuad();
+    if (!renderer || !quad || !fadeEffect || !GetOverlayCamera())
+        return;
+    const Pointer<Camera> sceneCamera = renderer->GetCamera();
+    renderer->SetCamera(GetOverlayCamera());
+    SetOverlayCameraMatrices();
+    PlaceOverlayQuad(0.0f, 0.0f, 1.0f, 1.0f);
+    fadeEffect->color = Color(0.0f, 0.0f, 0.0f, alpha);
+    quad->SetEffect(fadeEffect.Get());
+    quad->Draw(*renderer);
+    renderer->FlushSortedGeometry();
+    quad->SetEffect(GetOverlayEffect());
+    renderer->SetCamera(sceneCamera.Get());
+}
+
+int SceneSaver::CreateVisuals()
+{
+    ColorEffect* fade = new (std::nothrow) ColorEffect(String());
+    if (!fade)
+        return StatusNoMemory;
+    fadeEffect = fade;
+    fadeEffect->blended = true;
+    fadeEffect->cullBackFaces = false;
+    fadeEffect->RefreshPasses();
+    return StatusOk;
+}
+
+int SceneSaver::DestroyVisuals()
+{
+    fadeEffect = nullptr;
+    return StatusOk;
+}
+
 int SceneSaver::OnSettingsInit(HWND) { return StatusOk; }
 
 } // namespace Vorn

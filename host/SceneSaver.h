@@ -2,9 +2,14 @@
 // ScreensaverApp with the scene's settings, data and drawing.
 #pragma once
 
+#include "engine/core/Pointer.h"
 #include "host/ScreensaverApp.h"
 
 namespace Vorn {
+
+class ColorEffect;
+class Node;
+class ScreensaverController;
 
 class SceneSaver : public ScreensaverApp {
 public:
@@ -32,13 +37,28 @@ public:
 
     bool GetFilmResolution() const { return currentFilmResolution; }
     float GetOldFilmPower() const { return currentOldFilmPower; }
+    Node* GetSceneRoot() const { return sceneRoot.Get(); }
+
+    // Where the user's photo for the poster lives: the application-data folder, then
+    // "HALVARD Studio", the application's name and "Foto.bmp"; empty when the system has
+    // no application-data folder. The folders are created on the way when `create` is set.
+    String PhotoPath(bool create) const;
 
 private:
+    // Puts the user's photo, when there is one that decodes, on the poster texture.
+    void ApplyUserPhoto();
+    // The black fade between shots, over the whole screen.
+    void DrawFade(float alpha);
+
     // The saver's own two options, in the same two layers as the host's settings.
     bool defaultFilmResolution;  // widescreen film frame
     float defaultOldFilmPower;   // strength of the sepia and old-film look, 0 to 1
     bool currentFilmResolution;
     float currentOldFilmPower;
+
+    Pointer<Node> sceneRoot;
+    ScreensaverController* shotController = nullptr; // the scene keeps it alive
+    Pointer<ColorEffect> fadeEffect;
 };
 
 } // namespace Vorn

@@ -2,6 +2,7 @@
 // and the engine loads it back from its folder with the objects the saver relies on.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/animation/ClockHourController.h"
@@ -15,6 +16,7 @@
 #include "engine/resources/VirtualFile.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneNode.h"
+#include "tests/support/RecordingRenderer.h"
 #include "tests/support/TempDirectory.h"
 #include "tools/vorn-town/Town.h"
 
@@ -46,6 +48,21 @@ VirtualDirectory* Mount(const VornTest::TempDirectory& folder)
     return top;
 }
 
+// The town as the saver loads it: written to the folder, mounted, read back.
+Pointer<Object> WriteAndLoad(const VornTest::TempDirectory& folder, VirtualDirectory*& mounted)
+{
+    Pointer<Object> loaded;
+    EXPECT_EQ(Town::Write(folder.Path().c_str(), nullptr), 0);
+    mounted = Mount(folder);
+    VirtualFile* file = FileManager::FindFile(String("Main.STR"));
+    EXPECT_NE(file, nullptr);
+    if (!file || file->Open(VirtualFile::ReadMode) != 0)
+        return loaded;
+    EXPECT_EQ(ReadScene(*file, loaded), 0);
+    file->Close();
+    return loaded;
+}
+
 } // namespace
 
 // (Main.STR holds object numbers that keep counting within one process; the build's own
@@ -66,14 +83,8 @@ TEST_F(TownTest, PicturesAreTheSameOnEveryRun)
 TEST_F(TownTest, SceneLoadsWithTheObjectsTheSaverLooksFor)
 {
     VornTest::TempDirectory folder;
-    ASSERT_EQ(Town::Write(folder.Path().c_str(), nullptr), 0);
-    VirtualDirectory* mounted = Mount(folder);
-    VirtualFile* file = FileManager::FindFile(String("Main.STR"));
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(file->Open(VirtualFile::ReadMode), 0);
-    Pointer<Object> loaded;
-    ASSERT_EQ(ReadScene(*file, loaded), 0);
-    file->Close();
+    VirtualDirectory* mounted = nullptr;
+    Pointer<Object> loaded = WriteAndLoad(folder, mounted);
     ASSERT_NE(loaded, nullptr);
     ASSERT_TRUE(loaded->IsKindOf(SceneNode::TYPE));
     EXPECT_EQ(loaded->GetName(), String("Root"));
@@ -101,4 +112,36 @@ TEST_F(TownTest, SceneLoadsWithTheObjectsTheSaverLooksFor)
     loaded->CollectObjectsByType(Texture::TYPE, textures);
     EXPECT_GE(textures.GetCount(), 6);
     delete mounted;
+}
+
+// Every shot of the tour, sampled through two full rounds: the camera current for the shot
+// is above the ground, inside the sky band, and looks at its target.
+TEST_F(TownTest, EveryShotLooksAtItsTargetFromAboveTheGround)
+{
+    RecordingRenderer* renderer = MakeRecordingRendererCurrent();
+    ASSERT_NE(renderer, nullptr);
+    VornTest::TempDirectory folder;
+    VirtualDirectory* mounted = nullptr;
+    Pointer<Object> root = WriteAndLoad(folder, mounted);
+    ASSERT_NE(root, nullptr);
+    Node& town = static_cast<Node&>(*root);
+    const double step = 0.25;
+    for (int frame = 0; frame < int(60 / step); ++frame) {
+        town.UpdateGeometricState(step, true);
+        const Camera* camera = renderer->GetCamera();
+        ASSERT_NE(camera, nullptr) << frame;
+        const Vector3 at = camera->GetWorldPosition();
+        EXPECT_GT(at.y, 1.0f) << camera->GetName().GetBuffer() << " at " << frame * step << " s";
+        EXPECT_LT(std::sqrt(at.x * at.x + (at.z - 30) * (at.z - 30)), 300.0f) << camera->GetName().GetBuffer();
+        const Node* target =
+            static_cast<Node*>(town.GetObjectByName(camera->GetName() + String(" Target")));
+        ASSERT_NE(target, nullptr) << camera->GetName().GetBuffer();
+        Vector3 towards = target->GetWorldPosition() - at;
+        towards = towards * (1.0f / std::sqrt(towards.Dot(towards)));
+        EXPECT_GT(camera->GetWorldDirection().Dot(towards), 0.99f)
+            << camera->GetName().GetBuffer() << " at " << frame * step << " s";
+    }
+    root = nullptr;
+    delete mounted;
+    DestroyRenderer();
 }

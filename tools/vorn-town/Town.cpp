@@ -352,10 +352,12 @@ Camera* Shot(SceneNode& root, const char* name, double seconds, const std::vecto
     camera->SetFieldOfView(0.9f);
     camera->SetNearDistance(0.5f);
     camera->SetFarDistance(900.0f);
-    camera->AttachController(Track((std::string(name) + " Track").c_str(), seconds, cameraPath));
+    // The controller attached last runs first: the track moves the camera, then the aim
+    // turns it from where it now is.
     TargetCameraController* aim = new TargetCameraController(String((std::string(name) + " Aim").c_str()));
     aim->SetTarget(target);
     camera->AttachController(aim);
+    camera->AttachController(Track((std::string(name) + " Track").c_str(), seconds, cameraPath));
     SceneAuthoring::AttachChild(root, camera);
     return camera;
 }
@@ -402,7 +404,7 @@ Object* Build(const char* folder, const char** failedName)
     SceneNode* root = new SceneNode(String("Root"));
 
     // The sky: a wide band around the town, its picture's horizon at the ground line.
-    const float skyRadius = 420, skyHeight = 260;
+    const float skyRadius = 420, skyHeight = 520;
     SceneNode* sky = Group(*root, "Sky", At(0, 0, 30));
     for (int side = 0; side < 8; ++side) {
         const float a0 = float(side) * TwoPi / 8, a1 = float(side + 1) * TwoPi / 8;
@@ -446,12 +448,13 @@ Object* Build(const char* folder, const char** failedName)
                                               Textured("Poster", materials.Get("Wanted_USER.jpg"),
                                                        Color(0.95f, 0.92f, 0.88f, 1))));
 
-    // The clock tower closing the street; the dial faces down the street (-z), and the
-    // hands turn about the x axis in front of it.
+    // The clock tower closing the street; the dial faces down the street (-z). The clock's
+    // own x axis points out into the street, so that the hands, which turn the negative way
+    // about it, go clockwise for someone looking at the dial; they stand just in front.
     SceneNode* tower = Group(*root, "Clock Tower", At(0, 0, 66));
     Building(*tower, "Tower", Vector3(0, 0, 0), 7, 7, 16, -1, Color(0.96f, 0.94f, 0.9f, 1), materials);
     SceneNode* clock = Group(*tower, "Clock", Transform(Vector3(0, 12.5f, -3.6f),
-                                                        Quaternion::FromAxisAngle(Vector3(0, 1, 0), HalfPi),
+                                                        Quaternion::FromAxisAngle(Vector3(0, 1, 0), -HalfPi),
                                                         Vector3(1, 1, 1)));
     const Vector3 dial[4] = { { 0, -2, -2 }, { 0, -2, 2 }, { 0, 2, 2 }, { 0, 2, -2 } };
     TextureEffect* face = Textured("Dial", materials.Get("dial.tga"), Color(1, 1, 1, 1));
@@ -462,7 +465,7 @@ Object* Build(const char* folder, const char** failedName)
         const char* name;
         float length, width, offset;
         bool hour;
-    } hands[] = { { "Hour Hand", 1.0f, 0.22f, -0.06f, true }, { "Minute Hand", 1.55f, 0.14f, -0.1f, false } };
+    } hands[] = { { "Hour Hand", 1.0f, 0.22f, 0.06f, true }, { "Minute Hand", 1.55f, 0.14f, 0.1f, false } };
     for (const auto& hand : hands) {
         SceneNode* pivot = Group(*clock, hand.name, At(hand.offset, 0, 0));
         if (hand.hour)
