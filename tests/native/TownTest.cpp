@@ -2,6 +2,7 @@
 // and the engine loads it back from its folder with the objects the saver relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -19,6 +20,8 @@
 #include "tests/support/RecordingRenderer.h"
 #include "tests/support/TempDirectory.h"
 #include "tools/vorn-town/Town.h"
+#include "tools/vorn-town/TownSounds.h"
+#include "audiolib/core/OggDecoder.h"
 
 using namespace Vorn;
 
@@ -144,4 +147,43 @@ TEST_F(TownTest, EveryShotLooksAtItsTargetFromAboveTheGround)
     root = nullptr;
     delete mounted;
     DestroyRenderer();
+}
+
+// The sounds decode to what was made: the tune half a minute or more of stereo, the
+// loops at a level that is heard but not clipped, and no jump where each loop wraps.
+TEST_F(TownTest, SoundsDecodeAtSaneLevelsAndLoopWithoutAJump)
+{
+    const struct {
+        const char* file;
+        int channels;
+        double minSeconds;
+    } expected[] = { { "music.ogg", 2, 30.0 }, { "projector.ogg", 1, 1.9 }, { "windmill.ogg", 1, 3.9 } };
+    const std::vector<Town::Sound> sounds = Town::MakeSounds();
+    ASSERT_EQ(sounds.size(), 3u);
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        EXPECT_STREQ(sounds[i].file, expected[i].file);
+        OggDecoder decoder;
+        ASSERT_EQ(decoder.Open(sounds[i].ogg.data(), sounds[i].ogg.size()), SoundErrorNone) << sounds[i].file;
+        EXPECT_EQ(decoder.GetChannels(), expected[i].channels) << sounds[i].file;
+        std::vector<float> all;
+        std::vector<float> chunk(4096 * 2);
+        for (int got; (got = decoder.Read(chunk.data(), 4096, 2)) > 0;)
+            all.insert(all.end(), chunk.begin(), chunk.begin() + got * 2);
+        const double seconds = double(all.size() / 2) / double(decoder.GetRate());
+        EXPECT_GE(seconds, expected[i].minSeconds) << sounds[i].file;
+        double sum = 0, peak = 0;
+        for (float s : all) {
+            sum += double(s) * s;
+            peak = std::max(peak, double(std::fabs(s)));
+        }
+        const double rms = std::sqrt(sum / double(all.size()));
+        EXPECT_GT(rms, 0.03) << sounds[i].file;
+        EXPECT_LT(peak, 0.99) << sounds[i].file;
+        // Across the wrap the step is no bigger than the sound's own steps elsewhere.
+        double largestStep = 0;
+        for (size_t s = 2; s < all.size(); ++s)
+            largestStep = std::max(largestStep, double(std::fabs(all[s] - all[s - 2])));
+        const double wrapStep = std::fabs(all.front() - all[all.size() - 2]);
+        EXPECT_LE(wrapStep, largestStep * 0.75 + 0.01) << sounds[i].file;
+    }
 }

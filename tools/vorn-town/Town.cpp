@@ -31,6 +31,7 @@
 #include "engine/scene/SceneAuthoring.h"
 #include "engine/scene/SceneNode.h"
 #include "engine/scene/Triangles.h"
+#include "tools/vorn-town/TownSounds.h"
 #include "tools/vorn-uiart/Raster.h"
 
 namespace Vorn {
@@ -494,10 +495,38 @@ Object* Build(const char* folder, const char** failedName)
     return root;
 }
 
+// The sounds go to folder/Sounds, stamped like the pictures.
+int WriteSounds(const char* folder, const char** failedName)
+{
+    const std::string sounds = std::string(folder) + "/Sounds";
+    if (mkdir(sounds.c_str(), 0755) != 0 && errno != EEXIST)
+        return StatusFailed;
+    if (failedName)
+        *failedName = "Sounds";
+    const std::vector<Sound> made = MakeSounds();
+    if (made.empty())
+        return StatusFailed;
+    for (const Sound& sound : made) {
+        if (failedName)
+            *failedName = sound.file;
+        const std::string path = sounds + "/" + sound.file;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file)
+            return StatusFailed;
+        const bool written = std::fwrite(sound.ogg.data(), 1, sound.ogg.size(), file) == sound.ogg.size();
+        if (std::fclose(file) != 0 || !written)
+            return StatusFailed;
+        const utimbuf times = { FileTime, FileTime };
+        if (utime(path.c_str(), &times) != 0)
+            return StatusFailed;
+    }
+    return StatusOk;
+}
+
 int Write(const char* folder, const char** failedName)
 {
     Pointer<Object> root = Build(folder, failedName);
-    if (!root)
+    if (!root || WriteSounds(folder, failedName) != StatusOk)
         return StatusFailed;
     if (failedName)
         *failedName = "Main.STR";
