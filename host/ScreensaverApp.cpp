@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/audio/SoundManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/InputManager.h"
 #include "engine/core/Log.h"
@@ -36,10 +37,6 @@ ScreensaverApp::~ScreensaverApp()
 }
 
 namespace {
-
-// The audio library's global stream volume is set here once the sound manager exists;
-// until then there is nothing to turn up or down.
-void SetStreamVolume(int32_t) {}
 
 struct Step {
     int (ScreensaverApp::*run)();
@@ -96,7 +93,7 @@ int ScreensaverApp::Create()
     }
     if (Renderer* renderer = GetRenderer())
         renderer->SetGamma(current.Gamma);
-    SetStreamVolume((current.Music || current.SFX) ? current.Volume : 0);
+    SoundManager::SetStreamVolume((current.Music || current.SFX) ? current.Volume : 0);
     static const Step saverSteps[] = {
         { &ScreensaverApp::CreateLoaderVisuals, "Невозможно создать данные визуализации.", nullptr, true },
         { &ScreensaverApp::ShowLoadingScreen, "Невозможно вывести загрузочный экран.", nullptr, true },

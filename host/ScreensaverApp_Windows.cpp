@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "engine/audio/SoundManager.h"
 #include "engine/core/InputManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -174,7 +175,11 @@ int ScreensaverApp::CreateFullScreenWindow()
         LogError("Невозможно создать окно выбранного режима.");
         return StatusFailed;
     }
-    // The audio device is bound to this window here once the sound manager exists.
+    // The output is opened again bound to this window; a failure is only logged and the
+    // saver runs on without the binding.
+    SoundManager::OpenDevice(GetRenderer()->GetWindow());
+    SoundManager::Set3DFactors(1.0f, 1.0f, 1.0f);
+    SoundManager::Apply3D();
     ShowCursor(FALSE);
     return StatusOk;
 }

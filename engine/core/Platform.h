@@ -27,6 +27,14 @@ int ReadMediaResource(int32_t id, const uint8_t** data, int32_t* size);
 // resource (tools and tests register what the executable would carry).
 void RegisterMediaResource(int32_t id, const uint8_t* data, int32_t size);
 
+// A resource of any type the program carries (the audio library is type "BASS"): status 0
+// with a pointer into the program image and its size (which may be 0), StatusMissing when
+// there is no such resource, StatusFailed when it exists but cannot be loaded or locked.
+// Nothing is logged: each caller has its own words for each case.
+int FindProgramResource(const char* type, int32_t id, const uint8_t** data, int32_t* size);
+// Native side only, as RegisterMediaResource; the type must live for the process (a literal).
+void RegisterProgramResource(const char* type, int32_t id, const uint8_t* data, int32_t size);
+
 // Milliseconds since the system started (the tick count), as a double.
 double GetTimeMs();
 // The wall-clock time of the user's time zone, as the clock hands show it.
@@ -63,6 +71,13 @@ void ShowSystemMessageBox(const String& text);
 // starts the name (Windows keeps its first three characters). The caller deletes the file.
 // Status 0, or 1 when no such file could be made.
 int CreateTemporaryFile(const char* prefix, String* path);
+
+// Replaces the file's content with the bytes, creating it when needed; on Windows it gets
+// the temporary attribute, so the system may keep it in memory. StatusMissing when the
+// file cannot be created or opened, StatusFailed when not every byte was written.
+int WriteTemporaryFile(const String& path, const uint8_t* data, int32_t size);
+// True when the file was there and is gone.
+bool DeleteSystemFile(const String& path);
 
 // Thin wrappers over the system's dynamic libraries; callers log their own failures.
 void* OpenLibrary(const String& path);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/animation/PostUpdateController.h"
+#include "engine/audio/SoundManager.h"
 #include "engine/core/Log.h"
 #include "engine/resources/ModuleManager.h"
 #include "engine/scene/Camera.h"
@@ -27,9 +28,18 @@ int CompareSortKeys(const void* a, const void* b)
     return first < second ? -1 : (first > second ? 1 : 0);
 }
 
-// The audio listener turns with the camera once the sound manager exists; until then a
-// frame has no listener to move.
-void UpdateAudioListener() {}
+// The listener keeps the library's origin (sound nodes place themselves relative to the
+// camera) and turns with the camera: front is its world +z row, top its world +y row, in the
+// same left-handed frame the library uses.
+void UpdateAudioListener(const Camera& camera)
+{
+    const Vector3 direction = camera.GetWorldDirection();
+    const Vector3 up = camera.GetWorldUp();
+    const SoundVector front{ direction.x, direction.y, direction.z };
+    const SoundVector top{ up.x, up.y, up.z };
+    SoundManager::Set3DPosition(nullptr, nullptr, &front, &top);
+    SoundManager::Apply3D();
+}
 
 } // namespace
 
@@ -140,7 +150,7 @@ int Renderer::BeginFrame()
     for (int32_t i = 0; i < postUpdateList.GetCount(); ++i)
         postUpdateList[i]->PostUpdate();
     postUpdateList.Clear();
-    UpdateAudioListener();
+    UpdateAudioListener(camera);
     return status;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "engine/animation/AnimationFrame.h"
+#include "engine/audio/SoundNode.h"
+#include "engine/audio/SoundNode2.h"
 #include "engine/animation/CameraSet.h"
 #include "engine/animation/ClockHourController.h"
 #include "engine/animation/ClockMinuteController.h"
@@ -128,6 +130,33 @@ Object* Lights()
         light->localTransform = At(float(type), 3, 0);
         SceneAuthoring::AttachChild(*root, light);
     }
+    return root;
+}
+
+// Sound sources whose files are missing, with stored volumes far outside 0-100 as shipped
+// scenes hold them, one of each timing kind, one without a second sound.
+Object* Sounds()
+{
+    SceneNode* root = new SceneNode(String("Sounds"));
+    const int32_t volumes[] = { 197010, 1179651, -40, 100 };
+    for (int32_t i = 0; i < 4; ++i) {
+        SoundNode* sound = new SoundNode(String("Sound"));
+        sound->soundFile = String(i == 3 ? "" : "Sounds/Missing.ogg");
+        sound->SetLooping(i == 0);
+        sound->SetRate(float(i));
+        sound->positional = i % 2 == 1;
+        sound->playing = i != 2;
+        sound->SetVolume(volumes[i]);
+        sound->SetMinDistance(i == 1 ? 3.4028235e38f : 2.0f);
+        sound->localTransform = At(float(i), 0, 0);
+        SceneAuthoring::AttachChild(*root, sound);
+    }
+    SoundNode2* pair = new SoundNode2(String("Dogs"));
+    pair->soundFileA = String("Sounds/DogA.ogg");
+    pair->SetTiming(3.0f, 1.0f);
+    pair->SetVolume(-2147483647 - 1);
+    pair->positional = true;
+    SceneAuthoring::AttachChild(*root, pair);
     return root;
 }
 
@@ -356,6 +385,8 @@ public:
     Records& Null() { return Int(-1); }
     Records& Double(double value) { stream.WriteDouble(value); return *this; }
     Records& Bool(bool value) { stream.WriteBool(value); return *this; }
+    Records& Float(float value) { stream.WriteFloat(value); return *this; }
+    Records& Text(const char* value) { stream.WriteString(String(value)); return *this; }
     // A scene node record with one controller, whose record the caller writes next; then
     // NodeEnd.
     Records& SceneNodeWithController(int32_t id)
@@ -494,6 +525,21 @@ int main(int argc, char** argv)
         { "huge_animations", Records().SceneNodeWithController(1).ControllerStart(2, "Vorn.NodeAnimationController").Int(0x7FFFFFFF).Null().Int(0).Double(1).NodeEnd().Bytes() },
         { "huge_frames", Records().SceneNodeWithController(1).ControllerStart(2, "Vorn.NodeAnimationController").Int(0).Int(0x40000000).Null().Int(1).Double(0).Double(1).Double(1).Double(0).Double(1).NodeEnd().Bytes() },
         { "huge_keys", Records().SceneNodeWithController(1).ControllerStart(2, "Vorn.NodeAnimationController").Int(1).Begin(3, "Vorn.NodeAnimation").Int(0x7FFFFFFF).Double(0.5).Int(0).Double(1).NodeEnd().Bytes() },
+        { "sounds", Saved(Sounds()) },
+        // Stored timings the setters would never make: rates negative, NaN and infinite;
+        // intervals NaN, negative and no longer than their jitter.
+        { "sound_bad_rates", Records().SceneNodeStart(1).Int(3).Int(2)
+                                 .Begin(2, "Vorn.SoundNode").NodePart().Bool(false).Float(2).Float(-1).Bool(true).Text("Sounds/A.ogg").Bool(true).Int(50)
+                                 .Begin(3, "Vorn.SoundNode").NodePart().Bool(false).Float(float(notANumber)).Float(float(notANumber)).Bool(false).Text("").Bool(true).Int(-1)
+                                 .Begin(4, "Vorn.SoundNode").NodePart().Bool(true).Float(-1).Float(float(inf)).Bool(true).Text("A.ogg").Bool(true).Int(0x7FFFFFFF)
+                                 .Bytes() },
+        { "sound2_bad_intervals", Records().SceneNodeStart(1).Int(3).Int(2)
+                                      .Begin(2, "Vorn.SoundNode2").NodePart().Text("A.ogg").Text("B.ogg").Float(1).Bool(true).Int(100).Float(float(notANumber)).Float(0.5f)
+                                      .Begin(3, "Vorn.SoundNode2").NodePart().Text("").Text("").Float(-1).Bool(false).Int(100).Float(-2).Float(float(notANumber))
+                                      .Begin(4, "Vorn.SoundNode2").NodePart().Text("A.ogg").Text("A.ogg").Float(0).Bool(true).Int(100).Float(1).Float(5)
+                                      .Bytes() },
+        // A sound file name longer than the data.
+        { "sound_long_name", Records().Begin(1, "Vorn.SoundNode").NodePart().Bool(false).Float(1).Float(1).Bool(false).Int(0x7FFFFFF0).Bytes() },
         { "unknown_bound", Records().Begin(1, "Vorn.SceneNode").NodePart(77).Int(0).Int(0).Int(2).Bytes() },
     };
     int failures = 0;

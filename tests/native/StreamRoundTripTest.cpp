@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/SoundNode.h"
+#include "engine/audio/SoundNode2.h"
 #include "engine/animation/ClockHourController.h"
 #include "engine/animation/ClockMinuteController.h"
 #include "engine/animation/NodeAnimation.h"
@@ -371,6 +373,48 @@ const std::map<std::string, RoundTrip>& Table()
                 EXPECT_SAME(attenuate);
                 EXPECT_SAME(spotFalloff);
                 EXPECT_SAME(spotAngle);
+            }) } },
+        { "Vorn.SoundNode",
+          { Filled<SoundNode>([](SoundNode& node) {
+               FillNode(node);
+               node.SetLooping(true);
+               node.SetMinDistance(12.5f);
+               node.SetRate(0.75f);
+               node.positional = true;
+               node.soundFile = String("Sounds/Bell.ogg"); // absent: the load only warns
+               node.playing = false;
+               node.SetVolume(197010); // stored as it is; the library clamps
+           }),
+            Fields<SoundNode>([](SoundNode& saved, SoundNode& loaded) {
+                CompareNode(saved, loaded);
+                EXPECT_TRUE(loaded.IsLooping());
+                EXPECT_EQ(loaded.GetMinDistance(), 12.5f);
+                EXPECT_EQ(loaded.GetRate(), 0.75f);
+                EXPECT_TRUE(loaded.positional);
+                EXPECT_EQ(loaded.soundFile, String("Sounds/Bell.ogg"));
+                EXPECT_FALSE(loaded.playing);
+                EXPECT_EQ(loaded.GetVolume(), 197010);
+                EXPECT_EQ(loaded.GetChannel(), 0u);
+            }) } },
+        { "Vorn.SoundNode2",
+          { Filled<SoundNode2>([](SoundNode2& node) {
+               FillNode(node);
+               node.soundFileA = String("Sounds/DogA.ogg");
+               node.soundFileB = String("Sounds/DogB.ogg");
+               node.SetMinDistance(4.0f);
+               node.positional = true;
+               node.SetVolume(-7);
+               node.SetTiming(6.0f, 2.5f);
+           }),
+            Fields<SoundNode2>([](SoundNode2& saved, SoundNode2& loaded) {
+                CompareNode(saved, loaded);
+                EXPECT_EQ(loaded.soundFileA, String("Sounds/DogA.ogg"));
+                EXPECT_EQ(loaded.soundFileB, String("Sounds/DogB.ogg"));
+                EXPECT_EQ(loaded.GetMinDistance(), 4.0f);
+                EXPECT_TRUE(loaded.positional);
+                EXPECT_EQ(loaded.GetVolume(), -7);
+                EXPECT_EQ(loaded.GetInterval(), 6.0f);
+                EXPECT_EQ(loaded.GetJitter(), 2.5f);
             }) } },
         { "Vorn.Points", GeometryRow<Points>() },
         { "Vorn.Lines", GeometryRow<Lines>() },

@@ -16,6 +16,8 @@
 #include "engine/animation/ScreensaverController.h"
 #include "engine/animation/TargetCameraController.h"
 #include "engine/animation/TargetLightController.h"
+#include "engine/audio/SoundNode.h"
+#include "engine/audio/SoundNode2.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Status.h"
@@ -170,6 +172,18 @@ std::string Fields(Object& object)
         Light& light = static_cast<Light&>(object);
         const Color& d = light.diffuse;
         text += " type=" + LightTypeName(light.GetLightType()) + Format(" diffuse=(%g,%g,%g,%g)", d.r, d.g, d.b, d.a);
+    } else if (object.IsKindOf(SoundNode::TYPE)) {
+        SoundNode& sound = static_cast<SoundNode&>(object);
+        text += Format(" file=\"%s\" volume=%d minDistance=%g", sound.soundFile.GetBuffer(), sound.GetVolume(),
+                       sound.GetMinDistance());
+        text += sound.IsLooping() ? std::string(" looping") : Format(" rate=%g", sound.GetRate());
+        text += std::string(sound.positional ? " positional" : "") + (sound.playing ? "" : " stopped");
+    } else if (object.IsKindOf(SoundNode2::TYPE)) {
+        SoundNode2& sound = static_cast<SoundNode2&>(object);
+        text += Format(" files=(\"%s\",\"%s\") volume=%d minDistance=%g interval=%g jitter=%g",
+                       sound.soundFileA.GetBuffer(), sound.soundFileB.GetBuffer(), sound.GetVolume(),
+                       sound.GetMinDistance(), sound.GetInterval(), sound.GetJitter());
+        text += sound.positional ? " positional" : "";
     } else if (object.IsKindOf(Buffer::TYPE)) {
         text += Format(" count=%d", static_cast<Buffer&>(object).GetCount());
     } else if (object.IsKindOf(Image::TYPE)) {

@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "engine/core/Array.h"
@@ -32,6 +33,7 @@ String ClassNameOf(const String& windowName)
 }
 
 struct MediaResource {
+    const char* type;
     int32_t id;
     const uint8_t* data;
     int32_t size;
@@ -43,13 +45,18 @@ Array<MediaResource>& MediaResources()
     return resources;
 }
 
-MediaResource* FindMediaResource(int32_t id)
+MediaResource* FindTypedResource(const char* type, int32_t id)
 {
     Array<MediaResource>& resources = MediaResources();
     for (int32_t i = 0; i < resources.GetCount(); ++i)
-        if (resources[i].id == id)
+        if (resources[i].id == id && std::strcmp(resources[i].type, type) == 0)
             return &resources[i];
     return nullptr;
+}
+
+MediaResource* FindMediaResource(int32_t id)
+{
+    return FindTypedResource("MEDIADATA", id);
 }
 
 } // namespace
@@ -100,14 +107,31 @@ int ReadMediaResource(int32_t id, const uint8_t** data, int32_t* size)
 // never registered, so a reader always gets something it can walk.
 void RegisterMediaResource(int32_t id, const uint8_t* data, int32_t size)
 {
-    if (!data || size < 0)
+    RegisterProgramResource("MEDIADATA", id, data, size);
+}
+
+void RegisterProgramResource(const char* type, int32_t id, const uint8_t* data, int32_t size)
+{
+    if (!type || !data || size < 0)
         return;
-    if (MediaResource* existing = FindMediaResource(id)) {
+    if (MediaResource* existing = FindTypedResource(type, id)) {
         existing->data = data;
         existing->size = size;
         return;
     }
-    MediaResources().Append(MediaResource{ id, data, size });
+    MediaResources().Append(MediaResource{ type, id, data, size });
+}
+
+int FindProgramResource(const char* type, int32_t id, const uint8_t** data, int32_t* size)
+{
+    if (!type || !data || !size)
+        return StatusMissing;
+    const MediaResource* resource = FindTypedResource(type, id);
+    if (!resource)
+        return StatusMissing;
+    *data = resource->data;
+    *size = resource->size;
+    return StatusOk;
 }
 
 double GetTimeMs()
@@ -159,6 +183,23 @@ int CreateTemporaryFile(const char* prefix, String* path)
     close(descriptor);
     *path = String(pattern);
     return StatusOk;
+}
+
+int WriteTemporaryFile(const String& path, const uint8_t* data, int32_t size)
+{
+    if (path.IsEmpty() || size < 0 || (size > 0 && !data))
+        return StatusMissing;
+    std::FILE* file = std::fopen(path.GetBuffer(), "wb");
+    if (!file)
+        return StatusMissing;
+    const bool whole = size == 0 || std::fwrite(data, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+    const bool closed = std::fclose(file) == 0;
+    return whole && closed ? StatusOk : StatusFailed;
+}
+
+bool DeleteSystemFile(const String& path)
+{
+    return !path.IsEmpty() && std::remove(path.GetBuffer()) == 0;
 }
 
 int PumpMessages()

@@ -36,6 +36,31 @@ int ReadMediaResource(int32_t id, const uint8_t** data, int32_t* size)
 // The executable carries its resources from the resource script; nothing to register.
 void RegisterMediaResource(int32_t, const uint8_t*, int32_t) {}
 
+int FindProgramResource(const char* type, int32_t id, const uint8_t** data, int32_t* size)
+{
+    if (!type || !data || !size)
+        return StatusMissing;
+    HMODULE program = GetModuleHandleA(nullptr);
+    HRSRC found = (id > 0 && id <= 0xFFFF) ? FindResourceA(program, MAKEINTRESOURCEA(id), type) : nullptr;
+    if (!found)
+        return StatusMissing;
+    const DWORD length = SizeofResource(program, found);
+    if (length == 0) {
+        *data = nullptr;
+        *size = 0;
+        return StatusOk;
+    }
+    HGLOBAL loaded = LoadResource(program, found);
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes || length > 0x7FFFFFFF)
+        return StatusFailed;
+    *data = static_cast<const uint8_t*>(bytes);
+    *size = static_cast<int32_t>(length);
+    return StatusOk;
+}
+
+void RegisterProgramResource(const char*, int32_t, const uint8_t*, int32_t) {}
+
 double GetTimeMs()
 {
     return static_cast<double>(GetTickCount());
@@ -70,6 +95,26 @@ int CreateTemporaryFile(const char* prefix, String* path)
         return StatusFailed;
     *path = String(name);
     return StatusOk;
+}
+
+int WriteTemporaryFile(const String& path, const uint8_t* data, int32_t size)
+{
+    if (path.IsEmpty() || size < 0 || (size > 0 && !data))
+        return StatusMissing;
+    HANDLE file = CreateFileA(path.GetBuffer(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return StatusMissing;
+    DWORD written = 0;
+    const bool whole = size == 0 || (WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) &&
+                                     written == static_cast<DWORD>(size));
+    const bool closed = CloseHandle(file) != 0;
+    return whole && closed ? StatusOk : StatusFailed;
+}
+
+bool DeleteSystemFile(const String& path)
+{
+    return !path.IsEmpty() && DeleteFileA(path.GetBuffer()) != 0;
 }
 
 int PumpMessages()
