@@ -271,8 +271,12 @@ TEST(SoundManager, SaverWithADeviceOpensItAndCleansUp)
     ASSERT_TRUE(RunSaver(L"/s", 60000, &exitCode));
     EXPECT_EQ(exitCode, 0u);
     const std::string log = ReadWholeFile(AppDataFolder() + L"\\HALVARD Studio\\VornLog.txt");
+    // Opened by the initialiser and again by the host for its full-screen window.
+    const std::string opened = "INFO. Звук инициализирован. Устройство [1] [Default output]\r\n";
+    const size_t first = log.find(opened);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(log.find(opened, first + opened.size()), std::string::npos);
     for (const char* line : { "INFO. Инициализация менеджера звука.\r\n",
-                              "INFO. Звук инициализирован. Устройство [1] [Default output]\r\n",
                               "INFO. Менеджер звука инициализирован.\r\n",
                               "INFO. Завершение работы менеджера звука.\r\n",
                               "INFO. Менеджер звука завершил работу.\r\n" })
@@ -292,7 +296,10 @@ TEST(SoundManager, SaverNoDeviceLogsTheFailureAndRunsOn)
     ASSERT_TRUE(RunSaver(L"/s", 60000, &exitCode));
     EXPECT_EQ(exitCode, 0u);
     const std::string log = ReadWholeFile(AppDataFolder() + L"\\HALVARD Studio\\VornLog.txt");
-    EXPECT_NE(log.find("ERROR. Невозможно инициализировать звук. Причина [1]. Устройство ["), std::string::npos);
+    const std::string failed = "ERROR. Невозможно инициализировать звук. Причина [1]. Устройство [";
+    const size_t first = log.find(failed);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(log.find(failed, first + failed.size()), std::string::npos); // and for the window
     EXPECT_NE(log.find("INFO. Менеджер звука инициализирован.\r\n"), std::string::npos);
     EXPECT_NE(log.find("INFO. Менеджер звука завершил работу.\r\n"), std::string::npos);
     const std::string lastLine = "INFO. Конец лога.\r\n";
