@@ -73,6 +73,15 @@ bool LoadLibraryFile()
     return true;
 }
 
+void UnloadLibrary()
+{
+    CloseLibrary(module);
+    module = nullptr;
+    table = SoundEntryTable{};
+    DeleteSystemFile(temporaryPath);
+    temporaryPath = String();
+}
+
 } // namespace
 
 namespace SoundManager {
@@ -93,6 +102,9 @@ int Initialize()
         return StatusOk;
     if (GetVersion() != SoundLibraryVersion) {
         LogError("Версия библиотеки BASS не совпадает.");
+        // Nothing may call into a library whose calls may mean something else: it goes at
+        // once, with its file, whether or not the engine is shut down after this failure.
+        UnloadLibrary();
         return StatusFailed;
     }
     OpenDevice(nullptr);
@@ -107,11 +119,7 @@ int Terminate()
     LogInfo("Завершение работы менеджера звука.");
     Free();
     if (module) {
-        CloseLibrary(module);
-        module = nullptr;
-        table = SoundEntryTable{};
-        DeleteSystemFile(temporaryPath);
-        temporaryPath = String();
+        UnloadLibrary();
         LogInfo("Менеджер звука завершил работу.");
     }
     return StatusOk;

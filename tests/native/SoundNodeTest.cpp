@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -467,3 +470,108 @@ TEST(SoundManager, WithoutAUsableLibraryTheEngineRunsSilently)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+int CountFiles(const std::string& folder)
+{
+    int files = 0;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            files += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return files;
+}
+
+} // namespace
+
+// A stand-in library carried as the resource: written out, loaded once, checked for its
+// version, opened in 3D with the roll-off the scenes are made for, and gone with its file at
+// the end; a wrong version fails the start and leaves nothing loaded.
+TEST(SoundManager, LoadsTheCarriedLibraryOnceAndRemovesItsCopy)
+{
+    std::ifstream in(VORN_FAKE_SOUND_LIBRARY, std::ios::binary);
+    static const std::vector<uint8_t> library((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(library.empty());
+    RegisterProgramResource(SoundManager::ResourceType, SoundManager::ResourceId, library.data(),
+                            int32_t(library.size()));
+    VornTest::TempDirectory temporary, notes;
+    const std::string callsPath = notes.Path() + "/calls";
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous ? previous : "";
+    setenv("TMPDIR", temporary.Path().c_str(), 1);
+    setenv("VORN_FAKE_SOUND_CALLS", callsPath.c_str(), 1);
+
+    struct Case {
+        const char* what;
+        const char* version;
+        bool device;
+        int status;
+        std::vector<std::string> lines;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        { "with a device", "0x20002", true, 0,
+          { "INFO. Инициализация менеджера звука.", "INFO. Звук инициализирован. Устройство [1] [Fake output]",
+            "INFO. Менеджер звука инициализирован." },
+          { "version", "init -1 44100 4", "no window", "factors 1 7 1", "apply" } },
+        { "without a device", "0x20002", false, 0,
+          { "INFO. Инициализация менеджера звука.",
+            "ERROR. Невозможно инициализировать звук. Причина [1]. Устройство [Fake output]",
+            "INFO. Менеджер звука инициализирован." },
+          { "version", "init -1 44100 4", "no window", "factors 1 7 1", "apply" } },
+        { "another version", "0x20001", true, 1,
+          { "INFO. Инициализация менеджера звука.", "ERROR. Версия библиотеки BASS не совпадает." },
+          { "version" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(callsPath.c_str());
+        setenv("VORN_FAKE_SOUND_VERSION", c.version, 1);
+        if (c.device)
+            unsetenv("VORN_FAKE_SOUND_NO_DEVICE");
+        else
+            setenv("VORN_FAKE_SOUND_NO_DEVICE", "1", 1);
+        LogCapture log;
+        EXPECT_EQ(SoundManager::Initialize(), c.status);
+        EXPECT_EQ(log.Lines(), c.lines);
+        EXPECT_EQ(ReadLines(callsPath), c.calls);
+        EXPECT_EQ(SoundManager::IsLoaded(), c.status == 0);
+        EXPECT_EQ(CountFiles(temporary.Path()), c.status == 0 ? 1 : 0);
+        if (c.status != 0)
+            continue;
+        // Once loaded, the initialiser does nothing more.
+        log.Clear();
+        EXPECT_EQ(SoundManager::Initialize(), 0);
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{ "INFO. Инициализация менеджера звука." });
+        EXPECT_EQ(CountFiles(temporary.Path()), 1);
+
+        std::remove(callsPath.c_str());
+        log.Clear();
+        EXPECT_EQ(SoundManager::Terminate(), 0);
+        EXPECT_EQ(log.Lines(), (std::vector<std::string>{ "INFO. Завершение работы менеджера звука.",
+                                                          "INFO. Менеджер звука завершил работу." }));
+        EXPECT_EQ(ReadLines(callsPath), std::vector<std::string>{ "free" });
+        EXPECT_FALSE(SoundManager::IsLoaded());
+        EXPECT_EQ(CountFiles(temporary.Path()), 0);
+    }
+
+    RegisterProgramResource(SoundManager::ResourceType, SoundManager::ResourceId, library.data(), 0);
+    for (const char* name : { "VORN_FAKE_SOUND_CALLS", "VORN_FAKE_SOUND_VERSION", "VORN_FAKE_SOUND_NO_DEVICE" })
+        unsetenv(name);
+    if (previous)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
