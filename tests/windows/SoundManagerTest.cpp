@@ -259,6 +259,36 @@ TEST(SoundManager, ALoopingStreamRunsOnWithoutGapOrClick)
                 levels.left, worstStep, largestStep, longestSilence);
 }
 
+// Damaged sound files with the real library: the node warns and stays silent, the scene loads.
+TEST(SoundManager, DamagedSoundFilesLeaveTheNodeSilent)
+{
+    ASSERT_EQ(Engine::Initialize(), 0);
+    ASSERT_TRUE(SoundManager::IsLoaded());
+    VirtualDirectory* media = new VirtualDirectory(String("Media"), FileManager::GetRoot());
+    VirtualDirectory* sounds = new VirtualDirectory(String("Sounds"), media);
+    const std::vector<uint8_t> cut(Tone().begin(), Tone().begin() + 100);
+    const std::string text = "not an Ogg stream at all";
+    AddFile(sounds, "Cut.ogg", cut);
+    AddFile(sounds, "Text.ogg", std::vector<uint8_t>(text.begin(), text.end()));
+    sounds->AttachFile(new MemoryFile(String("Empty.ogg")));
+    for (const char* name : { "Cut.ogg", "Text.ogg", "Empty.ogg" }) {
+        SCOPED_TRACE(name);
+        LogCapture log;
+        const std::string file = std::string("Sounds/") + name;
+        const Pointer<Object> loaded = LoadNode({ file.c_str(), Vector3(), 1, true });
+        ASSERT_TRUE(loaded);
+        SoundNode& node = static_cast<SoundNode&>(*loaded);
+        EXPECT_EQ(node.GetChannel(), 0u);
+        bool warned = false;
+        for (const std::string& line : log.Lines())
+            warned = warned || line.rfind("WARNING. Невозможно загрузить файл звука [", 0) == 0;
+        EXPECT_TRUE(warned);
+        node.UpdateGeometricState(0.5, true);
+    }
+    delete media;
+    EXPECT_EQ(Engine::Shutdown(), 0);
+}
+
 // The real saver: with a device the library opens it at start-up and again for the full-screen
 // window; it leaves no copy of the library behind.
 TEST(SoundManager, SaverWithADeviceOpensItAndCleansUp)
