@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "engine/animation/ScreensaverController.h"
+#include "engine/audio/SoundManager.h"
+#include "engine/audio/SoundNode.h"
 #include "engine/core/Log.h"
 #include "engine/core/Status.h"
 #include "engine/render/ColorEffect.h"
@@ -95,11 +97,39 @@ int SceneSaver::CreateSaverData()
         return StatusFailed;
     }
     sceneRoot = static_cast<Node*>(loaded.Get());
+    ApplySoundSettings();
     ApplyUserPhoto();
     Array<Object*> controllers(1, 4);
     sceneRoot->CollectObjectsByType(ScreensaverController::TYPE, controllers);
     shotController = controllers.GetCount() > 0 ? static_cast<ScreensaverController*>(controllers[0]) : nullptr;
     return StatusOk;
+}
+
+// The user's sound switches and the film strength, applied once at load: effects off
+// silences and stops every sound but the music; music off leaves its channel running at
+// volume 0; the projector's rattle follows the film strength.
+void SceneSaver::ApplySoundSettings()
+{
+    const Settings& settings = GetSettings();
+    if (!settings.SFX) {
+        Array<Object*> sounds(1, 16);
+        sceneRoot->CollectObjectsByType(SoundNode::TYPE, sounds);
+        for (int32_t i = 0; i < sounds.GetCount(); ++i) {
+            SoundNode& node = *static_cast<SoundNode*>(sounds[i]);
+            if (node.GetName() == String("Sound Music"))
+                continue;
+            node.SetVolume(0); // the channel too, frequency and pan unchanged
+            node.playing = false;
+            if (node.GetChannel())
+                SoundManager::ChannelStop(node.GetChannel());
+        }
+    }
+    Object* music = sceneRoot->GetObjectByName(String("Sound Music"));
+    if (music && music->IsKindOf(SoundNode::TYPE) && !settings.Music)
+        static_cast<SoundNode*>(music)->SetVolume(0);
+    Object* projector = sceneRoot->GetObjectByName(String("Sound Plenka"));
+    if (projector && projector->IsKindOf(SoundNode::TYPE))
+        static_cast<SoundNode*>(projector)->SetVolume(static_cast<int32_t>(currentOldFilmPower * 23.3f));
 }
 
 String SceneSaver::PhotoPath(bool create) const

@@ -45,6 +45,8 @@ public:
     String PhotoPath(bool create) const;
 
 private:
+    // The sound switches and the film strength, on the scene's sound nodes.
+    void ApplySoundSettings();
     // Puts the user's photo, when there is one that decodes, on the poster texture.
     void ApplyUserPhoto();
     // The black fade between shots, over the whole screen.

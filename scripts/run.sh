@@ -29,11 +29,12 @@ trap 'wineserver -k >/dev/null 2>&1; [ -n "${VORN_XVFB_PID:-}" ] && kill "$VORN_
 vorn_start_xvfb || fail "Xvfb did not start"
 shots="$VORN_BUILD/screenshots"
 mkdir -p "$shots"
-rm -f "$shots"/saver-*.png "$shots/preview.png" "$shots/saver-log.txt"
+rm -f "$shots"/saver-*.png "$shots/preview.png" "$shots/saver-log.txt" "$shots/saver-sound.wav"
 logs=("$WINEPREFIX"/drive_c/users/*/AppData/Roaming/HALVARD\ Studio/VornLog.txt)
 rm -f "${logs[@]}"
 
-wine "$scr" /s &
+# What the saver plays goes to a WAV file instead of a sound card (there is none here).
+VORN_AUDIO_CAPTURE="Z:${shots//\//\\}\\saver-sound.wav" wine "$scr" /s &
 saver=$!
 started=$(date +%s)
 running_shots=0
@@ -82,4 +83,19 @@ else
 fi
 [ -f "$shots/preview.png" ] && echo "  preview.png: the preview pop-up"
 echo "log of the full-screen run (Windows-1251): $shots/saver-log.txt"
+if [ -s "$shots/saver-sound.wav" ]; then
+  # Loudness of each channel of the capture, in dB of full scale.
+  python3 - "$shots/saver-sound.wav" <<'PY'
+import math, struct, sys, wave
+with wave.open(sys.argv[1]) as w:
+    frames = w.readframes(w.getnframes())
+    count = len(frames) // 4
+    rms = []
+    for channel in (0, 1):
+        total = sum(struct.unpack_from("<h", frames, 4 * i + 2 * channel)[0] ** 2 for i in range(0, count, 7))
+        rms.append(math.sqrt(total / max(1, len(range(0, count, 7)))) / 32768)
+    db = ["%.1f dB" % (20 * math.log10(r)) if r > 0 else "silent" for r in rms]
+    print("sound of the full-screen run: %s, %.1f s, left %s, right %s" % (sys.argv[1], count / w.getframerate(), db[0], db[1]))
+PY
+fi
 exit 0

@@ -9,6 +9,7 @@
 #include "engine/animation/ClockHourController.h"
 #include "engine/animation/ClockMinuteController.h"
 #include "engine/animation/ScreensaverController.h"
+#include "engine/audio/SoundNode.h"
 #include "engine/core/Stream.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/CodecManager.h"
@@ -47,6 +48,9 @@ VirtualDirectory* Mount(const VornTest::TempDirectory& folder)
     VirtualDirectory* textures = new VirtualDirectory(String("Textures"), top);
     for (const char* file : textureFiles)
         textures->AttachFile(new VirtualFile(String(file)));
+    VirtualDirectory* sounds = new VirtualDirectory(String("Sounds"), top);
+    for (const char* file : { "music.ogg", "projector.ogg", "windmill.ogg" })
+        sounds->AttachFile(new VirtualFile(String(file)));
     EXPECT_EQ(FileManager::GetRoot()->AttachDirectory(top), 0);
     return top;
 }
@@ -106,6 +110,14 @@ TEST_F(TownTest, SceneLoadsWithTheObjectsTheSaverLooksFor)
     for (int32_t i = 0; i < tour.GetSetCount(); ++i) {
         EXPECT_NE(tour.GetSet(i).camera, nullptr) << i;
         EXPECT_GE(tour.GetSet(i).duration, 8.0) << i;
+    }
+    // The names the saver looks for; the music loops everywhere, the sign's creak is placed.
+    for (const char* name : { "Sound Music", "Sound Plenka", "Sound Sign" }) {
+        Object* sound = loaded->GetObjectByName(String(name));
+        ASSERT_NE(sound, nullptr) << name;
+        ASSERT_TRUE(sound->IsKindOf(SoundNode::TYPE)) << name;
+        EXPECT_TRUE(static_cast<SoundNode*>(sound)->IsLooping()) << name;
+        EXPECT_EQ(static_cast<SoundNode*>(sound)->positional, std::string(name) == "Sound Sign") << name;
     }
     Array<Object*> hands(1, 1);
     loaded->CollectObjectsByType(ClockHourController::TYPE, hands);

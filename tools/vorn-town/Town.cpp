@@ -17,6 +17,7 @@
 #include "engine/animation/NodeKeyframe.h"
 #include "engine/animation/ScreensaverController.h"
 #include "engine/animation/TargetCameraController.h"
+#include "engine/audio/SoundNode.h"
 #include "engine/core/MathUtil.h"
 #include "engine/core/Status.h"
 #include "engine/core/Stream.h"
@@ -479,6 +480,32 @@ Object* Build(const char* folder, const char** failedName)
         iron->color = Color(0.12f, 0.1f, 0.09f, 1);
         iron->cullBackFaces = false;
         SceneAuthoring::AttachChild(*pivot, Quad(hand.name, blade, 1, 1, iron));
+    }
+
+    // Sound: the tune and the projector everywhere, the creak of the hotel's sign where it
+    // hangs. (Levels 0-100; the saver sets the projector's from the film strength.)
+    SceneNode* sounds = Group(*root, "Sounds", At(0, 0, 0));
+    const struct {
+        const char* name;
+        const char* file;
+        bool positional;
+        Vector3 at;
+        float minDistance;
+        int32_t volume;
+    } sources[] = {
+        { "Sound Music", "Sounds\\music.ogg", false, Vector3(0, 0, 0), 3.4028235e38f, 60 },
+        { "Sound Plenka", "Sounds\\projector.ogg", false, Vector3(0, 0, 0), 3.4028235e38f, 7 },
+        { "Sound Sign", "Sounds\\windmill.ogg", true, Vector3(6.5f, 5.5f, 24.0f), 8.0f, 35 },
+    };
+    for (const auto& source : sources) {
+        SoundNode* sound = new SoundNode(String(source.name));
+        sound->localTransform = At(source.at.x, source.at.y, source.at.z);
+        sound->soundFile = String(source.file);
+        sound->positional = source.positional;
+        sound->SetLooping(true);
+        sound->SetMinDistance(source.minDistance);
+        sound->SetVolume(source.volume);
+        SceneAuthoring::AttachChild(*sounds, sound);
     }
 
     // The tour: down the street towards the tower, then around the tower's dial.
