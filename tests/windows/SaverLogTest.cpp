@@ -14,8 +14,13 @@ TEST(SaverLog, FreshLogFileStartsWithItsRegistrationAndEndsTheLog)
 {
     const std::wstring folder = AppDataFolder() + L"\\HALVARD Studio";
     const std::wstring logPath = folder + L"\\VornLog.txt";
-    DeleteFileW(logPath.c_str());
-    RemoveDirectoryW(folder.c_str());
+    // The folder and what earlier runs left in it (the log, the photo's folder).
+    std::wstring doubleEnded = folder + L'\0';
+    SHFILEOPSTRUCTW removal{};
+    removal.wFunc = FO_DELETE;
+    removal.pFrom = doubleEnded.c_str();
+    removal.fFlags = FOF_NO_UI;
+    SHFileOperationW(&removal);
     ASSERT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
 
     DWORD exitCode = 0;
