@@ -38,6 +38,8 @@ BOOL CALLBACK TakeEngineWindow(HWND window, LPARAM parameter)
     return TRUE;
 }
 
+} // namespace
+
 HWND FindEngineWindow(DWORD processId)
 {
     WindowSearch search = { processId, nullptr };
@@ -45,11 +47,13 @@ HWND FindEngineWindow(DWORD processId)
     return search.found;
 }
 
-} // namespace
-
 bool RunSaver(const std::wstring& arguments, DWORD timeoutMs, DWORD* exitCode)
 {
-    const std::wstring program = L"" VORN_SCR_PATH;
+    return RunSaverProgram(L"" VORN_SCR_PATH, arguments, timeoutMs, exitCode);
+}
+
+bool RunSaverProgram(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs, DWORD* exitCode)
+{
     std::wstring commandLine = L"\"" + program + L"\"";
     if (!arguments.empty())
         commandLine += L" " + arguments;

@@ -12,6 +12,11 @@ std::wstring AppDataFolder();
 // ended by a key press once its window shows. False when it could not be started or did
 // not end in time (it is then terminated).
 bool RunSaver(const std::wstring& arguments, DWORD timeoutMs, DWORD* exitCode);
+// The same for another build of the saver (a copy with swapped archives).
+bool RunSaverProgram(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs, DWORD* exitCode);
+
+// The visible engine window of the process, or null.
+HWND FindEngineWindow(DWORD processId);
 
 // The whole file as bytes, empty when it cannot be read.
 std::string ReadWholeFile(const std::wstring& path);
