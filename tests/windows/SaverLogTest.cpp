@@ -10,17 +10,37 @@
 
 #include "tests/windows/support/SaverProcess.h"
 
+namespace {
+
+// Removes a folder with everything in it: a saver that ran before leaves the user's photo
+// folder there too.
+void RemoveTree(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = folder + L"\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileW(path.c_str());
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+} // namespace
+
 TEST(SaverLog, FreshLogFileStartsWithItsRegistrationAndEndsTheLog)
 {
     const std::wstring folder = AppDataFolder() + L"\\HALVARD Studio";
     const std::wstring logPath = folder + L"\\VornLog.txt";
-    // The folder and what earlier runs left in it (the log, the photo's folder).
-    std::wstring doubleEnded = folder + L'\0';
-    SHFILEOPSTRUCTW removal{};
-    removal.wFunc = FO_DELETE;
-    removal.pFrom = doubleEnded.c_str();
-    removal.fFlags = FOF_NO_UI;
-    SHFileOperationW(&removal);
+    RemoveTree(folder);
     ASSERT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
 
     DWORD exitCode = 0;

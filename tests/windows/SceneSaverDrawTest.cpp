@@ -171,6 +171,11 @@ protected:
         }
         saver = nullptr;
         renderer.SetCamera(nullptr);
+        // Loading the scene made the user's photo folder; an empty one is not left behind.
+        Pointer<TestSceneSaver> paths = new TestSceneSaver();
+        std::string folder = paths->PhotoPath(false).GetBuffer();
+        folder = folder.substr(0, folder.rfind('\\'));
+        RemoveDirectoryA(folder.c_str());
         VirtualDirectory* root = FileManager::GetRoot();
         while (root->GetDirectoryCount() > 0)
             delete root->GetDirectory(0);
@@ -370,11 +375,12 @@ TEST_F(SceneSaverDraw, UserPhotoReplacesThePosterAndADamagedOneLeavesIt)
     Picture seen[3];
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(cases[i].name);
+        saver = new TestSceneSaver();
         DeleteFileA(photo.c_str());
         if (!cases[i].bytes.empty()) {
+            saver->PhotoPath(true); // the folders, as the settings dialog makes them
             ASSERT_TRUE(WriteFileBytes(photo, cases[i].bytes)) << photo;
         }
-        saver = new TestSceneSaver();
         LogCapture log;
         StartTown();
         EXPECT_EQ(log.Contains("ERROR. Неудачна загрузка изображения [" + photo + "]."), i == 2) << [&log] {
