@@ -206,12 +206,11 @@ double CentreBrightness(const Screenshot& shot)
 
 // Runs the saver full screen until its frames have shown for a while, takes a screenshot,
 // then ends it with a key press as a user would. The log is written out only at the end,
-// so the screen says when the frames begin: the loading picture is the first thing the
-// window shows, and the first frame of a shot is black.
-Screenshot RunAndCapture(const char* savePath, DWORD* exitCode)
+// so the screen says when the frames begin: the loading picture shows first, and the
+// first frame of a shot is black with the clock over it. Needs the clock switched on.
+Screenshot RunAndCapture(const std::wstring& program, const char* savePath, DWORD* exitCode)
 {
     Screenshot shot;
-    const std::wstring program = L"" VORN_SCR_PATH;
     std::wstring line = L"\"" + program + L"\" /s";
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(0);
@@ -232,11 +231,13 @@ Screenshot RunAndCapture(const char* savePath, DWORD* exitCode)
             window = FindEngineWindow(process.dwProcessId);
         if (!window)
             continue;
-        const double brightness = CentreBrightness(Capture(window, nullptr));
+        const Screenshot seen = Capture(window, nullptr);
+        const double brightness = CentreBrightness(seen);
         if (!loading)
             loading = brightness > 20.0;
-        else
-            frames = brightness < 5.0;
+        // The window may be black before the loading picture too; a frame of the run has
+        // the clock over it.
+        frames = loading && brightness < 5.0 && ClockInk(seen).first >= 0;
     }
     EXPECT_TRUE(loading) << "the loading picture never showed";
     EXPECT_TRUE(frames) << "the scene's frames never began";
@@ -304,10 +305,11 @@ TEST_F(SaverScene, ClockShowsAtTheBottomRightInBothForms)
         WriteDword("ShowFPS", 0);
         WriteDword("Hour24", hour24);
         DWORD exitCode = 1;
-        const Screenshot shot = RunAndCapture(hour24 ? "SaverSceneTest-clock-24.bmp" : "SaverSceneTest-clock-12.bmp",
-                                              &exitCode);
+        const Screenshot shot = RunAndCapture(
+            L"" VORN_SCR_PATH, hour24 ? "SaverSceneTest-clock-24.bmp" : "SaverSceneTest-clock-12.bmp", &exitCode);
         EXPECT_EQ(exitCode, 0u);
         ASSERT_GT(shot.width, 0);
+        EXPECT_GT(CentreBrightness(shot), 20.0) << "the town is not on the screen";
         width = shot.width;
         InkSpan& span = spans[hour24 ? 0 : 1];
         span = ClockInk(shot);
@@ -354,13 +356,18 @@ TEST_F(SaverScene, MissingOrDamagedSceneEndsTheStartOrderly)
 }
 
 // Another scene swapped in plays instead of the town: its load caches none of the town's
-// textures (the small scene has none) and the run ends orderly.
+// textures (the small scene has none), the screen stays dark where the town would show its
+// street (the small scene has no camera tour, so nothing is looked at), and the run ends
+// orderly.
 TEST_F(SaverScene, SwappedSceneIsTheOneThatPlays)
 {
     const std::vector<std::string> town = TownTextureNames();
+    WriteDword("ShowTime", 1);
     DWORD exitCode = 1;
-    ASSERT_TRUE(RunSaverProgram(SceneSaver("SampleScene"), L"/s", 60000, &exitCode));
+    const Screenshot shot = RunAndCapture(SceneSaver("SampleScene"), "SaverSceneTest-swapped.bmp", &exitCode);
     EXPECT_EQ(exitCode, 0u);
+    ASSERT_GT(shot.width, 0);
+    EXPECT_LT(CentreBrightness(shot), 5.0) << "the screen shows a picture the small scene does not have";
     const std::vector<std::string> lines = LogLines();
     const int caching = Find(lines, "INFO. Кеширование...");
     ASSERT_GE(caching, 0);
