@@ -147,8 +147,17 @@ String SceneSaver::PhotoPath(bool create) const
     return path + String("\\Foto.bmp");
 }
 
+namespace {
+
+// The settings dialog writes photos of at most 256 pixels a side. A larger picture put
+// there by hand may be more than the device can hold as a texture, and a texture the
+// device refuses draws the poster black, so such a photo is not taken.
+const int32_t MaxPhotoSide = 2048;
+
+} // namespace
+
 // Without a photo the poster keeps the scene's picture; a photo that does not decode
-// leaves it too (the image codec has said why).
+// leaves it too (the image codec has said why), and so does one too large to upload.
 void SceneSaver::ApplyUserPhoto()
 {
     const String path = PhotoPath(true);
@@ -162,8 +171,14 @@ void SceneSaver::ApplyUserPhoto()
         return;
     Pointer<Image> photo = new (std::nothrow) Image(photoFile, String());
     delete photoFile;
-    if (photo && photo->GetData())
-        static_cast<Texture*>(poster)->SetImage(photo.Get());
+    if (!photo || !photo->GetData())
+        return;
+    if (photo->GetWidth() > MaxPhotoSide || photo->GetHeight() > MaxPhotoSide) {
+        LogWarning("Фотография слишком велика для постера [%dx%d]. Файл [%s]", photo->GetWidth(), photo->GetHeight(),
+                   path.GetBuffer());
+        return;
+    }
+    static_cast<Texture*>(poster)->SetImage(photo.Get());
 }
 
 // Every texture goes to the device now, in the order the scene lists them and each once,

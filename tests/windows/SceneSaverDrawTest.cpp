@@ -4,7 +4,7 @@
 // shots look different, the frame at the end of a shot and at the start of the next is
 // black, half a second before the cut the picture is half dark, and a scene without
 // camera sets never fades. The user's photo on the poster, seen through a camera aimed at
-// it: a photo replaces the poster's picture, a missing or damaged one leaves it.
+// it: a photo replaces the poster's picture, a missing, damaged or oversized one leaves it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -358,7 +358,7 @@ TEST_F(SceneSaverDraw, SceneWithoutCameraSetsNeverFades)
 
 // The poster through a camera standing in the street, looking straight at it (the poster
 // hangs on the sheriff's wall facing -x, its middle at (6.9, 2.6, 10.2)).
-TEST_F(SceneSaverDraw, UserPhotoReplacesThePosterAndADamagedOneLeavesIt)
+TEST_F(SceneSaverDraw, UserPhotoReplacesThePosterAndADamagedOrOversizedOneLeavesIt)
 {
     const std::string photo = saver->PhotoPath(true).GetBuffer();
     ASSERT_FALSE(photo.empty());
@@ -371,9 +371,10 @@ TEST_F(SceneSaverDraw, UserPhotoReplacesThePosterAndADamagedOneLeavesIt)
         { "no photo", std::string() },
         { "photo", SolidBitmap(32, 24, photoColour) },
         { "damaged photo", std::string("BM this is not a picture at all, only words") },
+        { "photo wider than a device texture", SolidBitmap(40000, 1, photoColour) },
     };
-    Picture seen[3];
-    for (int i = 0; i < 3; ++i) {
+    Picture seen[4];
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(cases[i].name);
         saver = new TestSceneSaver();
         DeleteFileA(photo.c_str());
@@ -383,6 +384,7 @@ TEST_F(SceneSaverDraw, UserPhotoReplacesThePosterAndADamagedOneLeavesIt)
         }
         LogCapture log;
         StartTown();
+        EXPECT_EQ(log.Contains("WARNING. Фотография слишком велика для постера [40000x1]. Файл [" + photo + "]"), i == 3);
         EXPECT_EQ(log.Contains("ERROR. Неудачна загрузка изображения [" + photo + "]."), i == 2) << [&log] {
             std::string all;
             for (const std::string& line : log.Lines())
@@ -406,8 +408,10 @@ TEST_F(SceneSaverDraw, UserPhotoReplacesThePosterAndADamagedOneLeavesIt)
     // The photo fills the poster, tinted as the poster's paint tints its picture.
     const Rgb withPhoto = CentreMean(seen[1], 16);
     EXPECT_TRUE(Near(withPhoto, Rgb{ int(photoColour.r * 0.95f), int(photoColour.g * 0.92f), int(photoColour.b * 0.88f) }, 4));
-    // The scene's own picture is yellowed paper, and a damaged photo leaves exactly that.
+    // The scene's own picture is yellowed paper, and a damaged photo leaves exactly that,
+    // as does one too large for the device to hold (the device would draw it black).
     const Rgb own = CentreMean(seen[0], 16);
     EXPECT_GT(own.r, own.b + 20) << "the poster does not show its own picture";
     EXPECT_EQ(MeanDifference(seen[0], seen[2]), 0.0) << "a damaged photo changed the poster";
+    EXPECT_EQ(MeanDifference(seen[0], seen[3]), 0.0) << "a photo too large for the device changed the poster";
 }
