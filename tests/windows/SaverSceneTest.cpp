@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -204,10 +206,24 @@ double CentreBrightness(const Screenshot& shot)
     return count ? sum / (3.0 * count) : 0.0;
 }
 
+// The mean difference of the channels of two shots in the block in the middle.
+double CentreDifference(const Screenshot& a, const Screenshot& b)
+{
+    if (a.width != b.width || a.height != b.height || a.width < 64 || a.height < 64)
+        return 0.0;
+    double sum = 0;
+    int count = 0;
+    for (int y = a.height / 2 - 16; y < a.height / 2 + 16; ++y)
+        for (int x = a.width / 2 - 16; x < a.width / 2 + 16; ++x, ++count)
+            for (int shift : { 0, 8, 16 })
+                sum += std::abs(int((a.At(x, y) >> shift) & 0xFF) - int((b.At(x, y) >> shift) & 0xFF));
+    return sum / (3.0 * count);
+}
+
 // Runs the saver full screen until its frames have shown for a while, takes a screenshot,
 // then ends it with a key press as a user would. The log is written out only at the end,
-// so the screen says when the frames begin: the loading picture shows first, and the
-// first frame of a shot is black with the clock over it. Needs the clock switched on.
+// so the screen says when the frames begin: the loading picture shows first, and a frame
+// of the run has the clock over it. Needs the clock switched on.
 Screenshot RunAndCapture(const std::wstring& program, const char* savePath, DWORD* exitCode)
 {
     Screenshot shot;
@@ -224,6 +240,7 @@ Screenshot RunAndCapture(const std::wstring& program, const char* savePath, DWOR
     }
     HWND window = nullptr;
     bool loading = false, frames = false;
+    Screenshot loadingShot;
     for (DWORD waited = 0; !frames && waited < 60000; waited += 50) {
         if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0)
             break;
@@ -231,13 +248,15 @@ Screenshot RunAndCapture(const std::wstring& program, const char* savePath, DWOR
             window = FindEngineWindow(process.dwProcessId);
         if (!window)
             continue;
-        const Screenshot seen = Capture(window, nullptr);
-        const double brightness = CentreBrightness(seen);
-        if (!loading)
-            loading = brightness > 20.0;
+        Screenshot seen = Capture(window, nullptr);
+        if (!loading) {
+            loading = CentreBrightness(seen) > 20.0;
+            loadingShot = std::move(seen);
+            continue;
+        }
         // The window may be black before the loading picture too; a frame of the run has
-        // the clock over it.
-        frames = loading && brightness < 5.0 && ClockInk(seen).first >= 0;
+        // the clock over it and is no longer the loading picture.
+        frames = ClockInk(seen).first >= 0 && CentreDifference(seen, loadingShot) > 20.0;
     }
     EXPECT_TRUE(loading) << "the loading picture never showed";
     EXPECT_TRUE(frames) << "the scene's frames never began";
