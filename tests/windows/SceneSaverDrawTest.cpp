@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/animation/ScreensaverController.h"
+#include "engine/audio/SoundNode.h"
 #include "engine/core/Array.h"
 #include "engine/core/MathUtil.h"
 #include "engine/render/ColorEffect.h"
@@ -61,6 +62,7 @@ class TestSceneSaver : public SceneSaver {
 public:
     using ScreensaverApp::CreateLoaderVisuals;
     using ScreensaverApp::DestroyLoaderVisuals;
+    Settings& CurrentSettings() { return current; }
 };
 
 // --- Pictures ----------------------------------------------------------------------------------
@@ -414,4 +416,49 @@ TEST_F(SceneSaverDraw, UserPhotoReplacesThePosterAndADamagedOrOversizedOneLeaves
     EXPECT_GT(own.r, own.b + 20) << "the poster does not show its own picture";
     EXPECT_EQ(MeanDifference(seen[0], seen[2]), 0.0) << "a damaged photo changed the poster";
     EXPECT_EQ(MeanDifference(seen[0], seen[3]), 0.0) << "a photo too large for the device changed the poster";
+}
+
+// --- Sound settings ------------------------------------------------------------------------------
+
+// The switches as the user sets them, applied at load: effects off silences and stops every
+// sound node but the music; music off keeps the music's node playing at volume 0; the
+// projector's rattle follows the film strength (0.3 gives 6, 1.0 gives 23).
+TEST_F(SceneSaverDraw, SoundSwitchesAndFilmStrengthSetTheSoundNodes)
+{
+    const struct {
+        bool sfx, music;
+        const char* filmPower;
+        int32_t musicVolume, signVolume, projectorVolume;
+        bool signPlaying;
+    } cases[] = {
+        { true, true, "0.3", 60, 35, 6, true },
+        // The rattle's volume follows the film even then, but its node no longer plays.
+        { false, true, "1.0", 60, 0, 23, false },
+        { true, false, "1.0", 0, 35, 23, true },
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        saver->CurrentSettings().SFX = c.sfx;
+        saver->CurrentSettings().Music = c.music;
+        saver->ParseDefaultOption(String("OldFilmPower"), String(c.filmPower));
+        saver->SetDefaultOptions();
+        StartTown();
+        auto node = [this](const char* name) {
+            Object* found = saver->GetSceneRoot()->GetObjectByName(String(name));
+            EXPECT_TRUE(found && found->IsKindOf(SoundNode::TYPE)) << name;
+            return static_cast<SoundNode*>(found);
+        };
+        SoundNode* music = node("Sound Music");
+        SoundNode* sign = node("Sound Sign");
+        SoundNode* projector = node("Sound Plenka");
+        ASSERT_TRUE(music && sign && projector);
+        const std::string label = std::string("SFX ") + (c.sfx ? "on" : "off") + ", music " + (c.music ? "on" : "off");
+        EXPECT_EQ(music->GetVolume(), c.musicVolume) << label;
+        EXPECT_TRUE(music->playing) << label;
+        EXPECT_EQ(sign->GetVolume(), c.signVolume) << label;
+        EXPECT_EQ(sign->playing, c.signPlaying) << label;
+        EXPECT_EQ(projector->GetVolume(), c.projectorVolume) << label;
+        EXPECT_EQ(projector->playing, c.sfx) << label;
+        TearDown();
+    }
 }
