@@ -14,6 +14,7 @@
 #include "engine/render/Texture.h"
 #include "engine/resources/CodecManager.h"
 #include "engine/resources/FileManager.h"
+#include "engine/resources/Image.h"
 #include "engine/resources/VirtualDirectory.h"
 #include "engine/resources/VirtualFile.h"
 #include "engine/scene/Camera.h"
@@ -29,7 +30,7 @@ using namespace Vorn;
 namespace {
 
 const char* const textureFiles[] = { "ground.jpg", "planks.jpg", "shingles.jpg", "sky.jpg", "Wanted_USER.jpg",
-                                     "dial.tga" };
+                                     "dial.tga", "Vorn_linenoisemap.tga", "Vorn_grainnoisemap.tga" };
 
 class TownTest : public ::testing::Test {
 protected:
@@ -197,5 +198,45 @@ TEST_F(TownTest, SoundsDecodeAtSaneLevelsAndLoopWithoutAJump)
             largestStep = std::max(largestStep, double(std::fabs(all[s] - all[s - 2])));
         const double wrapStep = std::fabs(all.front() - all[all.size() - 2]);
         EXPECT_LE(wrapStep, largestStep * 0.75 + 0.01) << sounds[i].file;
+    }
+}
+
+// The film look's noise pictures: 32-bit, of their sizes, an almost white colour everywhere
+// and the pattern in the alpha: thin streaks (alpha up to 194, mean about 8) and sparse
+// specks (up to 255, mean about 0.3).
+TEST_F(TownTest, FilmNoisePicturesCarryTheirPatternInTheAlpha)
+{
+    VornTest::TempDirectory folder;
+    ASSERT_EQ(Town::Write(folder.Path().c_str(), nullptr), 0);
+    const struct {
+        const char* file;
+        int32_t width, height;
+        int maxAlpha;
+        double minMean, maxMean;
+    } cases[] = { { "Vorn_linenoisemap.tga", 128, 512, 194, 4.0, 14.0 },
+                  { "Vorn_grainnoisemap.tga", 512, 512, 255, 0.1, 0.8 } };
+    for (const auto& c : cases) {
+        VirtualDirectory textures{ String((folder.Path() + "/Textures").c_str()) };
+        VirtualFile* file = new VirtualFile(String(c.file));
+        textures.AttachFile(file);
+        Pointer<Image> image = new Image(file, String(c.file));
+        ASSERT_NE(image->GetData(), nullptr) << c.file;
+        EXPECT_EQ(image->GetFormat(), PixelRgba) << c.file;
+        EXPECT_EQ(image->GetWidth(), c.width) << c.file;
+        EXPECT_EQ(image->GetHeight(), c.height) << c.file;
+        int most = 0, leastColour = 255;
+        double sum = 0;
+        const int32_t count = image->GetWidth() * image->GetHeight();
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t* p = image->GetData() + 4 * i;
+            leastColour = std::min({ leastColour, int(p[0]), int(p[1]), int(p[2]) });
+            most = std::max(most, int(p[3]));
+            sum += p[3];
+        }
+        EXPECT_GE(leastColour, 235) << c.file;
+        EXPECT_LE(most, c.maxAlpha) << c.file;
+        EXPECT_GE(most, c.maxAlpha - 20) << c.file;
+        EXPECT_GE(sum / count, c.minMean) << c.file;
+        EXPECT_LE(sum / count, c.maxMean) << c.file;
     }
 }

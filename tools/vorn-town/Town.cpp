@@ -208,6 +208,75 @@ Canvas DrawDial()
     return canvas;
 }
 
+// The film look's two noise pictures keep their pattern in the alpha of an almost white
+// colour, so they are made as bytes: the raster's premultiplied pixels would turn the
+// colour under alpha 0 black.
+struct AlphaPicture {
+    int width, height;
+    std::vector<float> alpha; // row by row, 0 to 1
+
+    AlphaPicture(int w, int h) : width(w), height(h), alpha(size_t(w) * size_t(h), 0.0f) {}
+    void Raise(int x, int y, float value)
+    {
+        x = (x % width + width) % width;
+        y = (y % height + height) % height;
+        float& a = alpha[size_t(y) * size_t(width) + size_t(x)];
+        a = std::max(a, std::min(1.0f, value));
+    }
+    Image* ToImage(const char* name, int r, int g, int b) const
+    {
+        Image* image = new Image(String(name), PixelRgba, width, height);
+        uint8_t* bytes = image->GetData();
+        if (!bytes) {
+            delete image;
+            return nullptr;
+        }
+        for (size_t i = 0; i < alpha.size(); ++i) {
+            bytes[4 * i] = uint8_t(r), bytes[4 * i + 1] = uint8_t(g), bytes[4 * i + 2] = uint8_t(b);
+            bytes[4 * i + 3] = uint8_t(std::lround(alpha[i] * 255.0f));
+        }
+        return image;
+    }
+};
+
+// The old film's scratches: a dozen thin vertical streaks, broken along their length
+// (alpha 0 to 194, mean about 8), on 128 x 512.
+Image* MakeLineNoise(const char* name)
+{
+    AlphaPicture picture(128, 512);
+    for (uint32_t streak = 0; streak < 12; ++streak) {
+        const int x = 4 + int(120 * HashUnit(streak, 91));
+        // The first streak is the strongest, at 194 / 255, along one full dash.
+        const float strength = streak == 0 ? 194.0f / 255.0f : 0.35f + 0.4f * HashUnit(streak, 92);
+        for (int y = 0; y < picture.height; ++y) {
+            const float along = ValueNoise(float(streak * 97), float(y), 24, picture.height / 24 + 1, 93 + streak);
+            float presence = UiArt::SmoothStep(0.42f, 0.6f, along);
+            if (streak == 0 && y >= 200 && y < 260)
+                presence = 1.0f;
+            picture.Raise(x, y, strength * presence);
+            picture.Raise(x - 1, y, 0.25f * strength * presence);
+            picture.Raise(x + 1, y, 0.25f * strength * presence);
+        }
+    }
+    return picture.ToImage(name, 252, 250, 244);
+}
+
+// The film's grain: sparse specks of dust, a pixel or three across (alpha 0 to 255, mean
+// about 0.3), on 512 x 512.
+Image* MakeGrainNoise(const char* name)
+{
+    AlphaPicture picture(512, 512);
+    for (uint32_t speck = 0; speck < 160; ++speck) {
+        const int x = int(512 * HashUnit(speck, 101)), y = int(512 * HashUnit(speck, 102));
+        const float strength = speck == 0 ? 1.0f : 0.5f + 0.5f * HashUnit(speck, 103);
+        const int reach = HashUnit(speck, 104) > 0.7f ? 1 : 0;
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx)
+                picture.Raise(x + dx, y + dy, strength * (dx == 0 && dy == 0 ? 1.0f : 0.45f));
+    }
+    return picture.ToImage(name, 250, 248, 242);
+}
+
 struct Picture {
     const char* file; // also the image's file name, looked up in the archive at load
     Canvas (*draw)();
@@ -219,6 +288,12 @@ const Picture pictures[] = {
     { "shingles.jpg", DrawShingles, PixelRgb }, { "sky.jpg", DrawSky, PixelRgb },
     { "Wanted_USER.jpg", DrawPoster, PixelRgb }, { "dial.tga", DrawDial, PixelRgba },
 };
+
+// Pictures made as bytes, written after the drawn ones.
+const struct {
+    const char* file;
+    Image* (*make)(const char* name);
+} bytePictures[] = { { "Vorn_linenoisemap.tga", MakeLineNoise }, { "Vorn_grainnoisemap.tga", MakeGrainNoise } };
 
 // --- Geometry ----------------------------------------------------------------------------------
 
@@ -233,12 +308,12 @@ float SunShade(const Vector3& normal)
 }
 
 struct Materials {
-    std::vector<Pointer<Texture>> textures; // in the order of `pictures`
+    std::vector<Pointer<Texture>> textures; // named after their files
     Texture* Get(const char* file) const
     {
-        for (size_t i = 0; i < textures.size(); ++i)
-            if (std::string(pictures[i].file) == file)
-                return textures[i].Get();
+        for (const Pointer<Texture>& texture : textures)
+            if (texture->GetName() == String(file))
+                return texture.Get();
         return nullptr;
     }
 };
@@ -370,13 +445,13 @@ int WritePictures(const char* folder, Materials& materials, const char** failedN
     if (mkdir(textures.c_str(), 0755) != 0 && errno != EEXIST)
         return StatusFailed;
     VirtualDirectory directory{ String(textures.c_str()) };
-    for (const Picture& picture : pictures) {
+    auto write = [&](const char* name, Image* made) {
         if (failedName)
-            *failedName = picture.file;
-        Pointer<Image> drawn = picture.draw().ToImage(picture.file, picture.format);
+            *failedName = name;
+        Pointer<Image> drawn = made;
         if (!drawn)
             return StatusNoMemory;
-        VirtualFile* file = new VirtualFile(String(picture.file));
+        VirtualFile* file = new VirtualFile(String(name));
         directory.AttachFile(file);
         if (drawn->SaveToFile(file) != 0)
             return StatusFailed;
@@ -384,13 +459,20 @@ int WritePictures(const char* folder, Materials& materials, const char** failedN
         if (utime(file->GetPath().GetBuffer(), &times) != 0)
             return StatusFailed;
         // Read back, so that the image is stored in the scene by its file's name.
-        Image* stored = new Image(file, String(picture.file));
+        Image* stored = new Image(file, String(name));
         if (!stored->GetData()) {
             delete stored;
             return StatusFailed;
         }
-        materials.textures.push_back(new Texture(String(picture.file), stored));
-    }
+        materials.textures.push_back(new Texture(String(name), stored));
+        return StatusOk;
+    };
+    for (const Picture& picture : pictures)
+        if (const int status = write(picture.file, picture.draw().ToImage(picture.file, picture.format)); status != StatusOk)
+            return status;
+    for (const auto& picture : bytePictures)
+        if (const int status = write(picture.file, picture.make(picture.file)); status != StatusOk)
+            return status;
     if (failedName)
         *failedName = nullptr;
     return StatusOk;
