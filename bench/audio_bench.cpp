@@ -34,7 +34,7 @@ std::vector<std::vector<uint8_t>> MakeSounds()
         const int numChannels = 1 + i % 2;
         const long rate = i % 4 == 3 ? 22050 : 44100;
         const double hz = 110.0 * (1 + i);
-        sounds.push_back(VornTest::EncodeOgg(numChannels, rate, rate * 4, [=](int channel, long frame) {
+        sounds.push_back(Vorn::EncodeOggVorbis(numChannels, rate, rate * 4, [=](int channel, long frame) {
             const double t = double(frame) / double(rate);
             return float(0.3 * std::sin(6.2831853 * hz * t + channel) +
                          0.1 * std::sin(6.2831853 * hz * 2.01 * t) * std::sin(3.0 * t));

@@ -91,9 +91,9 @@ TEST(SoundMixer, PlayResumesOrRestartsAndAStreamStopsAtItsEnd)
 
 TEST(SoundMixer, ALoopTooShortToBeASoundPlaysOnce)
 {
-    const std::vector<uint8_t> blip = VornTest::EncodeOgg(1, Rate, SoundChannel::MinLoopFrames - 1,
+    const std::vector<uint8_t> blip = Vorn::EncodeOggVorbis(1, Rate, SoundChannel::MinLoopFrames - 1,
                                                           [](int, long frame) { return frame % 2 ? 0.5f : -0.5f; });
-    const std::vector<uint8_t> shortest = VornTest::EncodeOgg(1, Rate, SoundChannel::MinLoopFrames,
+    const std::vector<uint8_t> shortest = Vorn::EncodeOggVorbis(1, Rate, SoundChannel::MinLoopFrames,
                                                               [](int, long frame) { return frame % 2 ? 0.5f : -0.5f; });
     SoundMixer mixer;
     SoundHandle once = CreatePlaying(mixer, blip, SoundFlagLoop);
@@ -232,7 +232,7 @@ TEST(SoundMixer, StreamVolumeScalesEveryChannelAndZeroSilences)
 TEST(SoundMixer, StereoPlacedIn3DIsMixedDownAndPlainStereoKeepsItsSides)
 {
     const double pi = 3.14159265358979323846;
-    const std::vector<uint8_t> leftOnly = VornTest::EncodeOgg(2, Rate, Rate / 2, [pi](int channel, long frame) {
+    const std::vector<uint8_t> leftOnly = Vorn::EncodeOggVorbis(2, Rate, Rate / 2, [pi](int channel, long frame) {
         return channel == 0 ? 0.5f * float(std::sin(2.0 * pi * 441.0 * double(frame) / Rate)) : 0.0f;
     });
     SoundMixer plain;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <vorbis/vorbisenc.h>
+#include "audiolib/encoder/OggEncoder.h"
 
 #include "tools/vorn-uiart/Raster.h"
 
@@ -156,79 +156,22 @@ std::vector<float> MakeCreak()
     return out.samples;
 }
 
-} // namespace
-
-std::vector<uint8_t> EncodeOggVorbis(const std::vector<float>& samples, int numChannels, long rate, float quality)
+// Interleaved samples as Ogg Vorbis.
+std::vector<uint8_t> Encode(const std::vector<float>& samples, int numChannels, float quality)
 {
-    std::vector<uint8_t> bytes;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, numChannels, rate, quality) != 0) {
-        vorbis_info_clear(&info);
-        return bytes;
-    }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1); // a fixed serial number keeps the bytes the same
-    ogg_page page;
-    ogg_packet packet, header, headerComment, headerCode;
-    auto putPage = [&bytes](const ogg_page& p) {
-        bytes.insert(bytes.end(), p.header, p.header + p.header_len);
-        bytes.insert(bytes.end(), p.body, p.body + p.body_len);
-    };
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    while (ogg_stream_flush(&stream, &page) != 0)
-        putPage(page);
-    const long numFrames = long(samples.size()) / numChannels;
-    const long chunk = 1024;
-    long done = 0;
-    bool ended = false;
-    while (!ended) {
-        const long frames = std::min(chunk, numFrames - done);
-        if (frames > 0) {
-            float** buffer = vorbis_analysis_buffer(&dsp, int(frames));
-            for (int c = 0; c < numChannels; ++c)
-                for (long i = 0; i < frames; ++i)
-                    buffer[c][i] = samples[size_t((done + i) * numChannels + c)];
-            vorbis_analysis_wrote(&dsp, int(frames));
-            done += frames;
-        } else {
-            vorbis_analysis_wrote(&dsp, 0);
-        }
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                ogg_stream_packetin(&stream, &packet);
-                while (!ended && ogg_stream_pageout(&stream, &page) != 0) {
-                    putPage(page);
-                    ended = ogg_page_eos(&page) != 0;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return bytes;
+    return EncodeOggVorbis(numChannels, Rate, long(samples.size()) / numChannels,
+                           [&](int channel, long frame) { return samples[size_t(frame * numChannels + channel)]; },
+                           quality);
 }
+
+} // namespace
 
 std::vector<Sound> MakeSounds()
 {
     std::vector<Sound> sounds = {
-        { "music.ogg", EncodeOggVorbis(MakeTune(), 2, Rate, 0.3f) },
-        { "projector.ogg", EncodeOggVorbis(MakeProjector(), 1, Rate, 0.2f) },
-        { "windmill.ogg", EncodeOggVorbis(MakeCreak(), 1, Rate, 0.2f) },
+        { "music.ogg", Encode(MakeTune(), 2, 0.3f) },
+        { "projector.ogg", Encode(MakeProjector(), 1, 0.2f) },
+        { "windmill.ogg", Encode(MakeCreak(), 1, 0.2f) },
     };
     for (const Sound& sound : sounds)
         if (sound.ogg.empty())

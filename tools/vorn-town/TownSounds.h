@@ -20,9 +20,6 @@ struct Sound {
 // rattle and the windmill's creak. An empty list when the encoder fails.
 std::vector<Sound> MakeSounds();
 
-// Interleaved samples (-1..1) as Ogg Vorbis; empty when the encoder refuses the format.
-std::vector<uint8_t> EncodeOggVorbis(const std::vector<float>& samples, int numChannels, long rate, float quality);
-
 } // namespace Town
 
 } // namespace Vorn
