@@ -76,8 +76,7 @@ public:
     explicit ColorShaderTechnique(ColorEffect* owner) : Technique(owner) {}
     bool Validate() override
     {
-        const Renderer* renderer = GetRenderer();
-        if (!renderer || renderer->GetVertexShaderLevel() == ShaderNone || renderer->GetPixelShaderLevel() == ShaderNone)
+        if (!RendererRunsPrograms())
             return false;
         if (passes.GetCount() == 0 && AddPass(new ColorShaderPass(static_cast<ColorEffect*>(effect))) != 0)
             return false;

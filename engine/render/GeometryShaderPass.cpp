@@ -20,6 +20,12 @@ const char* ProgramAt(const char* const (&texts)[ShaderProgramPair::LevelCount],
 
 } // namespace
 
+bool RendererRunsPrograms()
+{
+    const Renderer* renderer = GetRenderer();
+    return renderer && renderer->GetVertexShaderLevel() != ShaderNone && renderer->GetPixelShaderLevel() != ShaderNone;
+}
+
 GeometryShaderPass::GeometryShaderPass(GeometryNodeEffect* owner, const ShaderProgramTables& programTables,
                                        const String& passName)
     : GeometryNodeEffectPass(owner, passName), tables(programTables), vertexShader(new VertexShader()),

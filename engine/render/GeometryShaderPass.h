@@ -30,6 +30,10 @@ struct ShaderProgramTables {
     ShaderProgramPair plain;
 };
 
+// Whether the current renderer runs vertex and pixel programs at all: what every shader
+// technique of the geometry effects asks before it validates.
+bool RendererRunsPrograms();
+
 class GeometryShaderPass : public GeometryNodeEffectPass {
 public:
     // The tables live for the whole run; the pass does not copy them.

@@ -134,8 +134,7 @@ public:
     explicit TextureShaderTechnique(TextureEffect* owner) : Technique(owner) {}
     bool Validate() override
     {
-        const Renderer* renderer = GetRenderer();
-        if (!renderer || renderer->GetVertexShaderLevel() == ShaderNone || renderer->GetPixelShaderLevel() == ShaderNone)
+        if (!RendererRunsPrograms())
             return false;
         return passes.GetCount() > 0 || AddPass(new TextureShaderPass(static_cast<TextureEffect*>(effect))) == 0;
     }

@@ -50,6 +50,12 @@ using UiArt::Rgba;
 // Every file gets the same time stamp, so the packed archive is the same on every build.
 constexpr time_t FileTime = 1262304000; // 2010-01-01 00:00 UTC
 
+bool Stamp(const char* path)
+{
+    const utimbuf times = { FileTime, FileTime };
+    return utime(path, &times) == 0;
+}
+
 // --- Pictures ----------------------------------------------------------------------------------
 
 // Smooth noise in [0, 1): hashed values on a grid of `cell` pixels, blended bilinearly with
@@ -455,8 +461,7 @@ int WritePictures(const char* folder, Materials& materials, const char** failedN
         directory.AttachFile(file);
         if (drawn->SaveToFile(file) != 0)
             return StatusFailed;
-        const utimbuf times = { FileTime, FileTime };
-        if (utime(file->GetPath().GetBuffer(), &times) != 0)
+        if (!Stamp(file->GetPath().GetBuffer()))
             return StatusFailed;
         // Read back, so that the image is stored in the scene by its file's name.
         Image* stored = new Image(file, String(name));
@@ -604,6 +609,8 @@ Object* Build(const char* folder, const char** failedName)
     return root;
 }
 
+namespace {
+
 // The sounds go to folder/Sounds, stamped like the pictures.
 int WriteSounds(const char* folder, const char** failedName)
 {
@@ -625,12 +632,13 @@ int WriteSounds(const char* folder, const char** failedName)
         const bool written = std::fwrite(sound.ogg.data(), 1, sound.ogg.size(), file) == sound.ogg.size();
         if (std::fclose(file) != 0 || !written)
             return StatusFailed;
-        const utimbuf times = { FileTime, FileTime };
-        if (utime(path.c_str(), &times) != 0)
+        if (!Stamp(path.c_str()))
             return StatusFailed;
     }
     return StatusOk;
 }
+
+} // namespace
 
 int Write(const char* folder, const char** failedName)
 {
@@ -644,8 +652,7 @@ int Write(const char* folder, const char** failedName)
     directory.AttachFile(file);
     if (file->Open(VirtualFile::WriteMode) != 0 || WriteScene(*file, root.Get()) != 0 || file->Close() != 0)
         return StatusFailed;
-    const utimbuf times = { FileTime, FileTime };
-    if (utime(file->GetPath().GetBuffer(), &times) != 0)
+    if (!Stamp(file->GetPath().GetBuffer()))
         return StatusFailed;
     if (failedName)
         *failedName = nullptr;
