@@ -63,14 +63,23 @@ void Camera::SetMatrices(const Matrix4& view, const Matrix4& projection)
     viewProjectionMatrix = view * projection;
 }
 
-// Without a renderer, or before it has a window, the picture is taken to be square
-// rather than dividing by a zero height.
+// The picture keeps its proportions in whatever viewport it is drawn: the widescreen band
+// of the film look is wider than the window. A renderer that reports no viewport gives the
+// window's shape; without a renderer, or before it has a window, the picture is taken to
+// be square rather than dividing by a zero height.
 Matrix4 Camera::ComputeProjectionMatrix() const
 {
     float aspect = 1.0f;
-    if (const Renderer* renderer = GetRenderer())
-        if (renderer->GetWindowWidth() > 0 && renderer->GetWindowHeight() > 0)
-            aspect = static_cast<float>(renderer->GetWindowWidth()) / static_cast<float>(renderer->GetWindowHeight());
+    if (Renderer* renderer = GetRenderer()) {
+        int32_t width = renderer->GetViewportWidth();
+        int32_t height = renderer->GetViewportHeight();
+        if (width <= 0 || height <= 0) {
+            width = renderer->GetWindowWidth();
+            height = renderer->GetWindowHeight();
+        }
+        if (width > 0 && height > 0)
+            aspect = static_cast<float>(width) / static_cast<float>(height);
+    }
     const float ys = 1.0f / std::tan(fieldOfView * 0.5f);
     const float xs = ys / aspect;
     const float q = farDistance / (farDistance - nearDistance);

@@ -25,6 +25,7 @@
 #include "engine/render/RenderStateBlock.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "engine/render/PostRenderEffect.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/resources/Buffer.h"
 #include "engine/resources/Image.h"
@@ -305,6 +306,37 @@ const std::map<std::string, RoundTrip>& Table()
                 EXPECT_EQ(loaded.GetTextureCoordinateSet(), 3);
                 ASSERT_NE(loaded.GetTexture(), nullptr);
                 EXPECT_EQ(loaded.GetTexture()->GetName(), String("Textures\\wood.jpg"));
+            }) } },
+        { "Vorn.PostRenderEffect",
+          { Filled<PostRenderEffect>([](PostRenderEffect& e) { e.film = true; }),
+            Fields<PostRenderEffect>([](PostRenderEffect&, PostRenderEffect& loaded) { EXPECT_TRUE(loaded.film); }) } },
+        { "Vorn.SepiaPostRenderEffect",
+          { Filled<SepiaPostRenderEffect>([](SepiaPostRenderEffect& e) {
+                e.film = true;
+                e.sepiaPower = 0.375f;
+            }),
+            Fields<SepiaPostRenderEffect>([](SepiaPostRenderEffect& saved, SepiaPostRenderEffect& loaded) {
+                EXPECT_TRUE(loaded.film);
+                EXPECT_SAME(sepiaPower);
+            }) } },
+        // The film clock and the line's jumps start again after a load.
+        { "Vorn.SepiaFilmPostRenderEffect",
+          { Filled<SepiaFilmPostRenderEffect>([](SepiaFilmPostRenderEffect& e) {
+                e.sepiaPower = 0.25f;
+                e.filmTime = 3.0f;
+                e.jitterOffset = 1.5f;
+                e.SetLineTexture(new Texture(String("Textures\\Vorn_linenoisemap.tga")));
+                e.SetGrainTexture(new Texture(String("Textures\\Vorn_grainnoisemap.tga")));
+            }),
+            Fields<SepiaFilmPostRenderEffect>([](SepiaFilmPostRenderEffect& saved, SepiaFilmPostRenderEffect& loaded) {
+                EXPECT_FALSE(loaded.film);
+                EXPECT_SAME(sepiaPower);
+                EXPECT_EQ(loaded.filmTime, 0.0f);
+                EXPECT_EQ(loaded.jitterOffset, 0.0f);
+                ASSERT_NE(loaded.GetLineTexture(), nullptr);
+                EXPECT_EQ(loaded.GetLineTexture()->GetName(), String("Textures\\Vorn_linenoisemap.tga"));
+                ASSERT_NE(loaded.GetGrainTexture(), nullptr);
+                EXPECT_EQ(loaded.GetGrainTexture()->GetName(), String("Textures\\Vorn_grainnoisemap.tga"));
             }) } },
         // Scene.
         { "Vorn.SphereBoundingVolume",

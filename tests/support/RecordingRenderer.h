@@ -15,6 +15,7 @@
 #include "engine/render/Pass.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "engine/resources/Image.h"
 #include "engine/resources/Buffer.h"
 #include "engine/resources/ModuleManager.h"
 #include "engine/scene/GeometryNode.h"
@@ -40,6 +41,7 @@ public:
     {
         const GeometryNode* node = GetCurrentGeometry();
         events.push_back("draw " + std::string(node ? node->GetName().GetBuffer() : "?"));
+        screen.push_back("geometry " + std::string(node ? node->GetName().GetBuffer() : "?"));
     }
     void DisableLight() override { events.push_back("light off"); }
     // As a device with a window of this size would report it.
@@ -62,10 +64,48 @@ public:
             vertexConstants[firstRegister + i] = { data[4 * i], data[4 * i + 1], data[4 * i + 2], data[4 * i + 3] };
     }
 
+    // Screen-level calls, in order, as "viewport X Y W H", "target NAME" / "target none",
+    // "clear", "draw N" (Draw) and "geometry NAME" (DrawCurrentGeometry). The viewport is
+    // tracked as a device would: 0 × 0 until set, the whole target after a target change.
+    void SetViewport(float x, float y, float viewportWidth, float viewportHeight) override
+    {
+        viewport = { x, y, viewportWidth, viewportHeight };
+        screen.push_back("viewport " + std::to_string(int(x)) + " " + std::to_string(int(y)) + " " +
+                         std::to_string(int(viewportWidth)) + " " + std::to_string(int(viewportHeight)));
+    }
+    int32_t GetViewportWidth() override { return int32_t(viewport[2]); }
+    int32_t GetViewportHeight() override { return int32_t(viewport[3]); }
+    void SetRenderTarget(Texture* texture) override
+    {
+        if (texture) {
+            const Image* image = texture->GetImage();
+            targets.push_back({ image ? float(image->GetWidth()) : 0.0f, image ? float(image->GetHeight()) : 0.0f });
+            screen.push_back("target " + std::string(texture->GetName().GetBuffer()));
+        } else {
+            if (!targets.empty())
+                targets.pop_back();
+            screen.push_back("target none");
+        }
+        const std::array<float, 2> size =
+            targets.empty() ? std::array<float, 2>{ float(windowWidth), float(windowHeight) } : targets.back();
+        viewport = { 0, 0, size[0], size[1] };
+    }
+    int Clear(int32_t flags, const Color& color, float depth, int32_t stencil) override
+    {
+        screen.push_back("clear");
+        return NullRenderer::Clear(flags, color, depth, stencil);
+    }
+    void Draw(int32_t primitiveCount) override { screen.push_back("draw " + std::to_string(primitiveCount)); }
+    void SetTexture(BaseTexture* texture, int32_t stage) override { textures[stage] = texture; }
+
     // "kind ID" per release, in call order.
     std::vector<std::string> released;
     std::vector<std::string> events;
     std::map<int32_t, std::array<float, 4>> vertexConstants;
+    std::vector<std::string> screen;
+    std::array<float, 4> viewport{}; // x, y, width, height
+    std::vector<std::array<float, 2>> targets; // sizes of the targets set, the window below them
+    std::map<int32_t, BaseTexture*> textures;  // the last texture bound on each stage
     bool lost = false;
     int presents = 0;
 

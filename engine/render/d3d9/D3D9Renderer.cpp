@@ -545,8 +545,13 @@ void D3D9Renderer::SetTextureMatrix(int32_t stage, const Matrix4& matrix)
                                  identity ? D3DTTFF_DISABLE : D3DTTFF_COUNT3);
 }
 
+// The viewport is never part of a pass's recorded states: a pass that moves it (the
+// widescreen band, a render target) does so afresh at every apply, and a replayed block
+// must not move it back. So a change while a pass is being recorded ends the recording,
+// and takes effect at once, as a clear that follows expects.
 void D3D9Renderer::SetViewportRect(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
+    EndRecording();
     D3DVIEWPORT9 viewport{ x, y, width, height, 0.0f, 1.0f };
     device->SetViewport(&viewport);
 }

@@ -165,6 +165,8 @@ private:
     // Passes, streams and drawing (D3D9Renderer_Drawing.cpp).
     void AddStream(Buffer* buffer, BYTE type, BYTE usage, BYTE usageIndex, UINT stride, bool packColors);
     void AbandonRecording();
+    // Ends the open recording, applies the block and keeps it with the pass's states.
+    void EndRecording();
     void FinishLayout();
     bool BeginDraw();
     void RecordRenderStates(const RenderStateBlock& block);

@@ -544,23 +544,26 @@ void D3D9Renderer::SetIndices(IntBuffer* buffer)
 // Ends the recording of the pass being described, turns its elements into the vertex
 // declaration, keeps both in the pass and applies the recorded states, which recording
 // only noted. Without a pass the declaration serves this draw only.
+void D3D9Renderer::EndRecording()
+{
+    if (!recording)
+        return;
+    recording = false;
+    IDirect3DStateBlock9* stateBlock = nullptr;
+    if (D3D9::Status(device->EndStateBlock(&stateBlock), "EndStateBlock") != StatusOk || !stateBlock)
+        return;
+    ++numRecordedStateBlocks;
+    stateBlock->Apply();
+    RenderStateBlock* block = activePass ? activePass->GetRenderStateBlock() : nullptr;
+    if (block)
+        StoreObject(*block, *block, stateBlock);
+    else
+        stateBlock->Release();
+}
+
 void D3D9Renderer::FinishLayout()
 {
-    IDirect3DStateBlock9* stateBlock = nullptr;
-    if (recording) {
-        recording = false;
-        if (D3D9::Status(device->EndStateBlock(&stateBlock), "EndStateBlock") != StatusOk)
-            stateBlock = nullptr;
-    }
-    if (stateBlock) {
-        ++numRecordedStateBlocks;
-        stateBlock->Apply();
-        RenderStateBlock* block = activePass ? activePass->GetRenderStateBlock() : nullptr;
-        if (block)
-            StoreObject(*block, *block, stateBlock);
-        else
-            stateBlock->Release();
-    }
+    EndRecording();
     vertexElements[numVertexElements] = D3DVERTEXELEMENT9 D3DDECL_END();
     IDirect3DVertexDeclaration9* declaration = nullptr;
     if (D3D9::Status(device->CreateVertexDeclaration(vertexElements, &declaration), "CreateVertexDeclaration") !=
