@@ -11,7 +11,9 @@ add_custom_command(OUTPUT ${VORN_MEDIA_ARCHIVE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VORN_MEDIA_DIR}
   COMMAND ${VORN_HOST_TOWN} ${VORN_MEDIA_DIR}
   COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${VORN_HOST_RAR} pack ${VORN_MEDIA_ARCHIVE} ${VORN_MEDIA_DIR}
-  DEPENDS ${VORN_HOST_RAR} vorn_host_tools
+  # The tools' files, not only their build step: a change to the town alone relinks
+  # vorn-town and nothing else.
+  DEPENDS ${VORN_HOST_TOWN} ${VORN_HOST_RAR} vorn_host_tools
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
   COMMENT "Packing Media.rar2"
   VERBATIM)

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Status.h"
 #include "engine/render/ColorEffect.h"
+#include "engine/render/PostRenderEffect.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureEffect.h"
@@ -98,6 +99,7 @@ int SceneSaver::CreateSaverData()
     }
     sceneRoot = static_cast<Node*>(loaded.Get());
     ApplySoundSettings();
+    ApplyFilmSettings();
     ApplyUserPhoto();
     Array<Object*> controllers(1, 4);
     sceneRoot->CollectObjectsByType(ScreensaverController::TYPE, controllers);
@@ -130,6 +132,18 @@ void SceneSaver::ApplySoundSettings()
     Object* projector = sceneRoot->GetObjectByName(String("Sound Plenka"));
     if (projector && projector->IsKindOf(SoundNode::TYPE))
         static_cast<SoundNode*>(projector)->SetVolume(static_cast<int32_t>(currentOldFilmPower * 23.3f));
+}
+
+// The widescreen band and the strength of the old-film look, on the scene's film effect.
+void SceneSaver::ApplyFilmSettings()
+{
+    Array<Object*> films(1, 1);
+    sceneRoot->CollectObjectsByType(SepiaFilmPostRenderEffect::TYPE, films);
+    if (films.GetCount() == 0)
+        return;
+    SepiaFilmPostRenderEffect& film = *static_cast<SepiaFilmPostRenderEffect*>(films[0]);
+    film.film = currentFilmResolution;
+    film.sepiaPower = currentOldFilmPower;
 }
 
 String SceneSaver::PhotoPath(bool create) const

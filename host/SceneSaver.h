@@ -47,6 +47,8 @@ public:
 private:
     // The sound switches and the film strength, on the scene's sound nodes.
     void ApplySoundSettings();
+    // The widescreen and old-film settings, on the scene's film effect.
+    void ApplyFilmSettings();
     // Puts the user's photo, when there is one that decodes, on the poster texture.
     void ApplyUserPhoto();
     // The black fade between shots, over the whole screen.

@@ -11,6 +11,7 @@
 #include "engine/animation/ScreensaverController.h"
 #include "engine/audio/SoundNode.h"
 #include "engine/core/Stream.h"
+#include "engine/render/PostRenderEffect.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/CodecManager.h"
 #include "engine/resources/FileManager.h"
@@ -127,6 +128,16 @@ TEST_F(TownTest, SceneLoadsWithTheObjectsTheSaverLooksFor)
     Array<Object*> textures(1, 1);
     loaded->CollectObjectsByType(Texture::TYPE, textures);
     EXPECT_GE(textures.GetCount(), 6);
+    // The old film on the top node, with its two noise pictures.
+    Array<Object*> films(1, 1);
+    loaded->CollectObjectsByType(SepiaFilmPostRenderEffect::TYPE, films);
+    ASSERT_EQ(films.GetCount(), 1);
+    const auto& film = *static_cast<SepiaFilmPostRenderEffect*>(films[0]);
+    EXPECT_EQ(film.GetOwner(), loaded.Get());
+    ASSERT_NE(film.GetLineTexture(), nullptr);
+    EXPECT_EQ(film.GetLineTexture()->GetName(), String("Vorn_linenoisemap.tga"));
+    ASSERT_NE(film.GetGrainTexture(), nullptr);
+    EXPECT_EQ(film.GetGrainTexture()->GetName(), String("Vorn_grainnoisemap.tga"));
     delete mounted;
 }
 

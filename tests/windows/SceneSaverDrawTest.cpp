@@ -21,6 +21,7 @@
 #include "engine/core/Array.h"
 #include "engine/core/MathUtil.h"
 #include "engine/render/ColorEffect.h"
+#include "engine/render/PostRenderEffect.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/CodecManager.h"
 #include "engine/resources/FileManager.h"
@@ -88,6 +89,18 @@ double MeanDifference(const Picture& a, const Picture& b)
             sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
         }
     return sum / (3.0 * a.width * a.height);
+}
+
+// The part of a picture from (x, y), width × height.
+Picture Crop(const Picture& picture, UINT x, UINT y, UINT width, UINT height)
+{
+    Picture part;
+    part.width = width;
+    part.height = height;
+    for (UINT row = y; row < y + height; ++row)
+        for (UINT column = x; column < x + width; ++column)
+            part.pixels.push_back(picture.pixels.at(size_t(row) * picture.width + column));
+    return part;
 }
 
 int Brightest(const Picture& picture)
@@ -395,6 +408,14 @@ TEST_F(SceneSaverDraw, UserPhotoReplacesThePosterAndADamagedOrOversizedOneLeaves
         }();
         auto* town = static_cast<SceneNode*>(saver->GetSceneRoot());
         ASSERT_TRUE(town->IsKindOf(SceneNode::TYPE));
+        // The poster's own colours: the old film at strength 0 lays no tint, flicker,
+        // line or grain over them.
+        Array<Object*> films(1, 1);
+        town->CollectObjectsByType(SepiaFilmPostRenderEffect::TYPE, films);
+        for (int32_t f = 0; f < films.GetCount(); ++f) {
+            static_cast<SepiaFilmPostRenderEffect*>(films[f])->sepiaPower = 0.0f;
+            static_cast<SepiaFilmPostRenderEffect*>(films[f])->film = false;
+        }
         Pointer<Camera> look = new Camera(String("Poster Look"));
         look->localTransform = Transform(Vector3(3.0f, 2.6f, 10.2f),
                                          Quaternion::FromAxisAngle(Vector3(0, 1, 0), -HalfPi), Vector3(1, 1, 1));
@@ -459,6 +480,41 @@ TEST_F(SceneSaverDraw, SoundSwitchesAndFilmStrengthSetTheSoundNodes)
         EXPECT_EQ(sign->playing, c.signPlaying) << label;
         EXPECT_EQ(projector->GetVolume(), c.projectorVolume) << label;
         EXPECT_EQ(projector->playing, c.sfx) << label;
+        TearDown();
+    }
+}
+
+// The user's widescreen and old-film settings reach the town's film effect, and the band
+// shows as black bars over the sky.
+TEST_F(SceneSaverDraw, FilmSettingsReachTheFilmEffectAndTheBandShows)
+{
+    const struct {
+        const char* widescreen;
+        const char* filmPower;
+        float power;
+    } cases[] = { { "1", "0.3", 0.3f }, { "0", "1.0", 1.0f } };
+    for (const auto& c : cases) {
+        SetUp();
+        saver->ParseDefaultOption(String("FilmResolution"), String(c.widescreen));
+        saver->ParseDefaultOption(String("OldFilmPower"), String(c.filmPower));
+        saver->SetDefaultOptions();
+        StartTown();
+        Array<Object*> films(1, 1);
+        saver->GetSceneRoot()->CollectObjectsByType(SepiaFilmPostRenderEffect::TYPE, films);
+        ASSERT_EQ(films.GetCount(), 1);
+        const auto& film = *static_cast<SepiaFilmPostRenderEffect*>(films[0]);
+        const bool widescreen = std::string(c.widescreen) == "1";
+        EXPECT_EQ(film.film, widescreen) << c.widescreen;
+        EXPECT_EQ(film.sepiaPower, c.power) << c.widescreen;
+
+        ScreensaverController* tour = Tour();
+        ASSERT_NE(tour, nullptr);
+        RunShotTo(*tour, 5.0); // mid-shot: no fade
+        const Picture picture = Frame(true);
+        const int bar = WindowHeight / 8;
+        EXPECT_EQ(Brightest(Crop(picture, 0, 0, WindowWidth, bar)) <= 1, widescreen) << c.widescreen;
+        EXPECT_EQ(Brightest(Crop(picture, 0, WindowHeight - bar, WindowWidth, bar)) <= 1, widescreen) << c.widescreen;
+        EXPECT_GT(MeanBrightness(Crop(picture, 0, bar, WindowWidth, WindowHeight - 2 * bar)), 40.0) << c.widescreen;
         TearDown();
     }
 }

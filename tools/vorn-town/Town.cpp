@@ -22,6 +22,7 @@
 #include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/render/ColorEffect.h"
+#include "engine/render/PostRenderEffect.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/resources/Buffer.h"
@@ -606,6 +607,15 @@ Object* Build(const char* folder, const char** failedName)
     tour->AddSet(CameraSet(street1, 0.0, 14.0));
     tour->AddSet(CameraSet(street2, 0.0, 12.0));
     root->AttachController(tour);
+    // The old film over everything: the saver sets its band and strength from the user's
+    // settings; the scene's own values are the shipped defaults.
+    SepiaFilmPostRenderEffect* film = new SepiaFilmPostRenderEffect(String("Old Film"));
+    film->film = true;
+    film->sepiaPower = 0.3f;
+    film->SetLineTexture(materials.Get("Vorn_linenoisemap.tga"));
+    film->SetGrainTexture(materials.Get("Vorn_grainnoisemap.tga"));
+    root->AttachEffect(film);
+
     return root;
 }
 
