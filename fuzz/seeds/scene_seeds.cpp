@@ -24,6 +24,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Stream.h"
 #include "engine/render/ColorEffect.h"
+#include "engine/render/PostRenderEffect.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/Buffer.h"
@@ -102,6 +103,26 @@ Object* Effects(bool damaged)
     texture->blended = true;
     textured->SetEffect(texture);
     SceneAuthoring::AttachChild(*root, textured);
+    return root;
+}
+
+// The old film over a mesh, with both noise pictures, and the plain sepia and band below it.
+Object* FilmLook()
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    SepiaFilmPostRenderEffect* film = new SepiaFilmPostRenderEffect(String("Old Film"));
+    film->film = true;
+    film->sepiaPower = 0.3f;
+    film->SetLineTexture(new Texture(String("Vorn_linenoisemap.tga"), new Image(String("line"), PixelRgba, 2, 4)));
+    film->SetGrainTexture(new Texture(String("Vorn_grainnoisemap.tga")));
+    root->AttachEffect(film);
+    SceneNode* inner = new SceneNode(String("Inner"));
+    SepiaPostRenderEffect* sepia = new SepiaPostRenderEffect(String("Sepia"));
+    sepia->sepiaPower = 2.5f;
+    inner->AttachEffect(sepia);
+    inner->AttachEffect(new PostRenderEffect(String("Band")));
+    SceneAuthoring::AttachChild(*inner, Mesh("Wall", 4, true));
+    SceneAuthoring::AttachChild(*root, inner);
     return root;
 }
 
@@ -526,6 +547,7 @@ int main(int argc, char** argv)
         { "huge_frames", Records().SceneNodeWithController(1).ControllerStart(2, "Vorn.NodeAnimationController").Int(0).Int(0x40000000).Null().Int(1).Double(0).Double(1).Double(1).Double(0).Double(1).NodeEnd().Bytes() },
         { "huge_keys", Records().SceneNodeWithController(1).ControllerStart(2, "Vorn.NodeAnimationController").Int(1).Begin(3, "Vorn.NodeAnimation").Int(0x7FFFFFFF).Double(0.5).Int(0).Double(1).NodeEnd().Bytes() },
         { "sounds", Saved(Sounds()) },
+        { "film_look", Saved(FilmLook()) },
         // Stored timings the setters would never make: rates negative, NaN and infinite;
         // intervals NaN, negative and no longer than their jitter.
         { "sound_bad_rates", Records().SceneNodeStart(1).Int(3).Int(2)

@@ -1,6 +1,9 @@
 #include "tools/vorn-scene/SceneTool.h"
 
 #include <cerrno>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,11 +26,15 @@
 #include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/render/ColorEffect.h"
+#include "engine/render/PostRenderEffect.h"
 #include "engine/render/GeometryNodeEffect.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/render/SceneNodeEffect.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/Buffer.h"
+#include "engine/resources/FileManager.h"
+#include "engine/resources/VirtualDirectory.h"
+#include "engine/resources/VirtualFile.h"
 #include "engine/resources/Image.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/FPCamera.h"
@@ -209,6 +216,10 @@ std::string Fields(Object& object)
         }
         if (object.IsKindOf(TextureEffect::TYPE))
             text += Format(" uvSet=%d", static_cast<TextureEffect&>(object).GetTextureCoordinateSet());
+        if (object.IsKindOf(PostRenderEffect::TYPE))
+            text += Format(" film=%d", static_cast<PostRenderEffect&>(object).film ? 1 : 0);
+        if (object.IsKindOf(SepiaPostRenderEffect::TYPE))
+            text += Format(" sepia=%g", static_cast<SepiaPostRenderEffect&>(object).sepiaPower);
     } else if (object.IsKindOf(Controller::TYPE)) {
         Controller& controller = static_cast<Controller&>(object);
         text += Format(" active=%d controlled=", controller.IsActive() ? 1 : 0) + Id(controller.GetControlledObject());
@@ -269,6 +280,9 @@ Owned OwnedObjects(Object& object)
         add("skin", static_cast<GeometryNodeEffect&>(object).GetSkinController());
         if (object.IsKindOf(TextureEffect::TYPE))
             add("texture", static_cast<TextureEffect&>(object).GetTexture());
+    } else if (object.IsKindOf(SepiaFilmPostRenderEffect::TYPE)) {
+        add("lines", static_cast<SepiaFilmPostRenderEffect&>(object).GetLineTexture());
+        add("grain", static_cast<SepiaFilmPostRenderEffect&>(object).GetGrainTexture());
     } else if (object.IsKindOf(Texture::TYPE)) {
         add(nullptr, static_cast<Texture&>(object).GetImage());
     } else if (object.IsKindOf(CubeTexture::TYPE)) {
@@ -395,6 +409,56 @@ void AppendLog(const LogLines& log, std::string& err)
     for (const std::string& line : log)
         err += line + "\n";
 }
+
+// Attaches the real folder's files and subfolders under `into`, as a mounted archive's
+// would be, so that the scene finds its pictures and sounds by name. Walks at most a few
+// levels and a bounded number of entries: a scene's folder is small.
+void AttachFolder(const std::string& path, VirtualDirectory& into, int depth, int& budget)
+{
+    DIR* folder = opendir(path.c_str());
+    if (!folder)
+        return;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || --budget < 0)
+            continue;
+        const std::string full = path + "/" + name;
+        struct stat info {};
+        if (stat(full.c_str(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            if (depth > 0)
+                AttachFolder(full, *new VirtualDirectory(String(name.c_str()), &into), depth - 1, budget);
+        } else if (S_ISREG(info.st_mode)) {
+            into.AttachFile(new VirtualFile(String(name.c_str())));
+        }
+    }
+    closedir(folder);
+}
+
+// The scene file's folder under the file manager's root for as long as it lives.
+class MountedFolder {
+public:
+    explicit MountedFolder(const char* scenePath)
+    {
+        std::string folder = scenePath;
+        const size_t slash = folder.rfind('/');
+        folder = slash == std::string::npos ? "." : folder.substr(0, slash == 0 ? 1 : slash);
+        top = new VirtualDirectory(String(folder.c_str()));
+        int budget = 20000;
+        AttachFolder(folder, *top, 3, budget);
+        if (FileManager::GetRoot()->AttachDirectory(top) != 0) {
+            delete top;
+            top = nullptr;
+        }
+    }
+    ~MountedFolder() { delete top; }
+    MountedFolder(const MountedFolder&) = delete;
+    MountedFolder& operator=(const MountedFolder&) = delete;
+
+private:
+    VirtualDirectory* top;
+};
 
 // Reads and loads a file; on failure the reason and the engine's lines go to err.
 bool LoadFile(const char* path, Pointer<Object>& root, std::string& err)
@@ -568,6 +632,8 @@ int Run(int argc, const char* const* argv, std::string& out, std::string& err)
     const std::string command = argc > 1 ? argv[1] : "";
     const int operands = argc - 2;
     Pointer<Object> root;
+    // Pictures and sounds beside the scene, as they are in its archive.
+    const std::unique_ptr<MountedFolder> beside(operands >= 1 && command != "sample" ? new MountedFolder(argv[2]) : nullptr);
     if ((command == "dump" || command == "stats") && operands == 1) {
         if (!LoadFile(argv[2], root, err))
             return 1;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/resources/CodecManager.h"
 #include "tools/vorn-scene/SceneTool.h"
 
 using namespace Vorn;
@@ -22,6 +23,10 @@ int main(int argc, char** argv)
     }
     std::string out;
     std::string err;
+    // The pictures a scene holds are decoded as it loads.
+    for (const char* codec : { "BMPImageCodec", "JPGImageCodec", "TGAImageCodec" })
+        if (CodecManager::LoadCodec(String(codec)) != 0)
+            err += std::string("vorn-scene: the engine has no ") + codec + "\n";
     const int status = SceneTool::Run(argc, argv, out, err);
     Engine::Shutdown();
     // Names may hold any byte, a zero among them.
