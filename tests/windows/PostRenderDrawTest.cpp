@@ -212,16 +212,19 @@ TEST_F(PostRenderDrawTest, WidescreenLeavesBlackBarsWithOrWithoutPrograms)
         film->sepiaPower = 1.0f;
         film->jitterTimer = 1000.0f;
         root->AttachEffect(film.Get());
-        const Picture banded = DrawFrame();
-        EXPECT_EQ(film->GetCurrentTechnique(), film->GetTechnique(c.sepia ? 0 : 1)) << c.path;
-        for (UINT y : { 0u, UINT(BarHeight - 1), UINT(WindowHeight - BarHeight), UINT(WindowHeight - 1) })
-            EXPECT_TRUE(RowIsBlack(banded, y)) << c.path << " row " << y;
-        for (UINT y : { UINT(BarHeight), UINT(WindowHeight - BarHeight - 1) })
-            EXPECT_FALSE(RowIsBlack(banded, y)) << c.path << " row " << y;
-        for (int i = 0; i < 4; ++i)
-            EXPECT_TRUE(Near(banded.At(QuarterSpots[i].x, QuarterSpots[i].y),
-                             c.sepia ? Sepia(Quarters[i], 0.9) : Quarters[i], 3))
-                << c.path << " quarter " << i;
+        // The first frame records the passes' states, the second replays them.
+        for (int frame = 0; frame < 2; ++frame) {
+            const Picture banded = DrawFrame();
+            EXPECT_EQ(film->GetCurrentTechnique(), film->GetTechnique(c.sepia ? 0 : 1)) << c.path;
+            for (UINT y : { 0u, UINT(BarHeight - 1), UINT(WindowHeight - BarHeight), UINT(WindowHeight - 1) })
+                EXPECT_TRUE(RowIsBlack(banded, y)) << c.path << " frame " << frame << " row " << y;
+            for (UINT y : { UINT(BarHeight), UINT(WindowHeight - BarHeight - 1) })
+                EXPECT_FALSE(RowIsBlack(banded, y)) << c.path << " frame " << frame << " row " << y;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_TRUE(Near(banded.At(QuarterSpots[i].x, QuarterSpots[i].y),
+                                 c.sepia ? Sepia(Quarters[i], 0.9) : Quarters[i], 3))
+                    << c.path << " frame " << frame << " quarter " << i;
+        }
 
         film->film = false;
         const Picture full = DrawFrame();
