@@ -1,0 +1,288 @@
+#include "tools/vorn-town/TownKit.h"
+
+#include <cmath>
+#include <utime.h>
+
+#include "engine/animation/AnimationFrame.h"
+#include "engine/animation/NodeAnimation.h"
+#include "engine/animation/NodeAnimationController.h"
+#include "engine/animation/NodeKeyframe.h"
+#include "engine/animation/TargetCameraController.h"
+#include "engine/core/MathUtil.h"
+#include "engine/render/ColorEffect.h"
+#include "engine/render/TextureEffect.h"
+#include "engine/resources/Buffer.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneAuthoring.h"
+#include "engine/scene/SceneNode.h"
+#include "engine/scene/Triangles.h"
+
+namespace Vorn {
+
+namespace Town {
+
+namespace {
+
+constexpr time_t FileTime = 1262304000; // 2010-01-01 00:00 UTC
+
+// Tints and shades are merged in steps this fine: closer values look the same.
+constexpr float MergeSteps = 32.0f;
+
+int Step(float value)
+{
+    return int(std::lround(value * MergeSteps));
+}
+
+} // namespace
+
+bool Stamp(const char* path)
+{
+    const utimbuf times = { FileTime, FileTime };
+    return utime(path, &times) == 0;
+}
+
+Texture* Materials::Get(const char* file) const
+{
+    for (const Pointer<Texture>& texture : textures)
+        if (texture->GetName() == String(file))
+            return texture.Get();
+    return nullptr;
+}
+
+const Vector3 sunDirection = Vector3(-0.62f, 0.45f, -0.64f);
+
+float SunShade(const Vector3& normal)
+{
+    const float length = std::sqrt(sunDirection.Dot(sunDirection) * normal.Dot(normal));
+    const float lit = length > 0 ? normal.Dot(sunDirection) / length : 0.0f;
+    return 0.58f + 0.42f * (lit > 0 ? lit : 0.0f);
+}
+
+Transform At(float x, float y, float z)
+{
+    return Transform(Vector3(x, y, z), Quaternion(), Vector3(1, 1, 1));
+}
+
+Transform At(const Vector3& position, float turnAboutY)
+{
+    return Transform(position, Quaternion::FromAxisAngle(Vector3(0, 1, 0), turnAboutY), Vector3(1, 1, 1));
+}
+
+SceneNode* Group(SceneNode& parent, const char* name, const Transform& place)
+{
+    SceneNode* group = new SceneNode(String(name));
+    group->localTransform = place;
+    SceneAuthoring::AttachChild(parent, group);
+    return group;
+}
+
+TextureEffect* Textured(const char* name, Texture* texture, const Color& tint)
+{
+    TextureEffect* effect = new TextureEffect(String(name));
+    effect->SetTexture(texture);
+    effect->color = tint;
+    effect->cullBackFaces = false;
+    return effect;
+}
+
+ColorEffect* Colored(const char* name, const Color& color)
+{
+    ColorEffect* effect = new ColorEffect(String(name));
+    effect->color = color;
+    effect->cullBackFaces = false;
+    return effect;
+}
+
+Triangles* Quad(const char* name, const Vector3 (&corners)[4], float uScale, float vScale, GeometryNodeEffect* effect)
+{
+    Triangles* mesh = new Triangles(String(name));
+    Vector3Buffer* positions = new Vector3Buffer(4);
+    Vector2Buffer* uv = new Vector2Buffer(4);
+    const Vector2 coordinates[4] = { { 0, vScale }, { uScale, vScale }, { uScale, 0 }, { 0, 0 } };
+    for (int i = 0; i < 4; ++i) {
+        positions->GetElements()[i] = corners[i];
+        uv->GetElements()[i] = coordinates[i];
+    }
+    IntBuffer* indices = new IntBuffer(6, new int32_t[6]{ 0, 1, 2, 0, 2, 3 });
+    mesh->SetVertices(positions);
+    mesh->SetTextureCoordinates(0, uv);
+    mesh->SetIndices(indices);
+    mesh->UpdateModelState(true, false);
+    mesh->SetEffect(effect);
+    return mesh;
+}
+
+// --- MeshBuilder -------------------------------------------------------------------------------
+
+const Color MeshBuilder::White = Color(1, 1, 1, 1);
+
+MeshBuilder::MeshBuilder(const Materials& owned) : materials(owned) {}
+
+MeshBuilder::Batch& MeshBuilder::BatchFor(const char* picture, const Color& tint, float shade, const Vector3& normal)
+{
+    const float s = shade >= 0 ? shade : SunShade(normal);
+    ++faces;
+    return batches[Key(picture, Step(tint.r), Step(tint.g), Step(tint.b), Step(s))];
+}
+
+void MeshBuilder::Face(const char* picture, const Vector3 (&corners)[4], const Vector2 (&uv)[4], const Color& tint,
+                       float shade)
+{
+    const Vector3 normal = (corners[1] - corners[0]).Cross(corners[3] - corners[0]);
+    Batch& batch = BatchFor(picture, tint, shade, normal);
+    const int32_t first = int32_t(batch.positions.size());
+    for (int i = 0; i < 4; ++i) {
+        batch.positions.push_back(corners[i]);
+        batch.uv.push_back(uv[i]);
+    }
+    for (int32_t index : { 0, 1, 2, 0, 2, 3 })
+        batch.indices.push_back(first + index);
+}
+
+void MeshBuilder::Panel(const char* picture, const Vector3 (&corners)[4], float tile, const Color& tint, float shade)
+{
+    const float u = (corners[1] - corners[0]).Length() / tile;
+    const float v = (corners[3] - corners[0]).Length() / tile;
+    const Vector2 uv[4] = { { 0, v }, { u, v }, { u, 0 }, { 0, 0 } };
+    Face(picture, corners, uv, tint, shade);
+}
+
+void MeshBuilder::Triangle(const char* picture, const Vector3 (&corners)[3], const Vector2 (&uv)[3], const Color& tint,
+                           float shade)
+{
+    const Vector3 normal = (corners[1] - corners[0]).Cross(corners[2] - corners[0]);
+    Batch& batch = BatchFor(picture, tint, shade, normal);
+    const int32_t first = int32_t(batch.positions.size());
+    for (int i = 0; i < 3; ++i) {
+        batch.positions.push_back(corners[i]);
+        batch.uv.push_back(uv[i]);
+        batch.indices.push_back(first + i);
+    }
+}
+
+void MeshBuilder::Box(const char* picture, const Vector3& low, const Vector3& high, float tile, const Color& tint)
+{
+    const float x0 = low.x, y0 = low.y, z0 = low.z, x1 = high.x, y1 = high.y, z1 = high.z;
+    const Vector3 sides[5][4] = {
+        { { x0, y0, z0 }, { x1, y0, z0 }, { x1, y1, z0 }, { x0, y1, z0 } }, // south
+        { { x1, y0, z1 }, { x0, y0, z1 }, { x0, y1, z1 }, { x1, y1, z1 } }, // north
+        { { x0, y0, z1 }, { x0, y0, z0 }, { x0, y1, z0 }, { x0, y1, z1 } }, // west
+        { { x1, y0, z0 }, { x1, y0, z1 }, { x1, y1, z1 }, { x1, y1, z0 } }, // east
+        { { x0, y1, z0 }, { x1, y1, z0 }, { x1, y1, z1 }, { x0, y1, z1 } }, // top
+    };
+    for (const auto& side : sides)
+        Panel(picture, side, tile, tint);
+}
+
+void MeshBuilder::TurnedBox(const char* picture, const Vector3& centre, const Vector3& size, float turn, float tile,
+                            const Color& tint)
+{
+    const float c = std::cos(turn), s = std::sin(turn);
+    auto place = [&](float x, float y, float z) { return Vector3(centre.x + c * x + s * z, centre.y + y, centre.z - s * x + c * z); };
+    const float hx = size.x / 2, hz = size.z / 2, h = size.y;
+    const Vector3 sides[5][4] = {
+        { place(-hx, 0, -hz), place(hx, 0, -hz), place(hx, h, -hz), place(-hx, h, -hz) },
+        { place(hx, 0, hz), place(-hx, 0, hz), place(-hx, h, hz), place(hx, h, hz) },
+        { place(-hx, 0, hz), place(-hx, 0, -hz), place(-hx, h, -hz), place(-hx, h, hz) },
+        { place(hx, 0, -hz), place(hx, 0, hz), place(hx, h, hz), place(hx, h, -hz) },
+        { place(-hx, h, -hz), place(hx, h, -hz), place(hx, h, hz), place(-hx, h, hz) },
+    };
+    for (const auto& side : sides)
+        Panel(picture, side, tile, tint);
+}
+
+void MeshBuilder::Cylinder(const char* picture, const Vector3& base, float bottomRadius, float topRadius, float height,
+                           int sides, float tile, const Color& tint)
+{
+    const float around = TwoPi * (bottomRadius + topRadius) / 2 / tile;
+    for (int i = 0; i < sides; ++i) {
+        const float a0 = TwoPi * float(i) / float(sides), a1 = TwoPi * float(i + 1) / float(sides);
+        const Vector3 corners[4] = {
+            base + Vector3(bottomRadius * std::sin(a0), 0, bottomRadius * std::cos(a0)),
+            base + Vector3(bottomRadius * std::sin(a1), 0, bottomRadius * std::cos(a1)),
+            base + Vector3(topRadius * std::sin(a1), height, topRadius * std::cos(a1)),
+            base + Vector3(topRadius * std::sin(a0), height, topRadius * std::cos(a0)),
+        };
+        const float u0 = around * float(i) / float(sides), u1 = around * float(i + 1) / float(sides);
+        const Vector2 uv[4] = { { u0, height / tile }, { u1, height / tile }, { u1, 0 }, { u0, 0 } };
+        // The outward normal of a side, for its shade.
+        const float mid = (a0 + a1) / 2;
+        Face(picture, corners, uv, tint, SunShade(Vector3(std::sin(mid), 0, std::cos(mid))));
+    }
+}
+
+void MeshBuilder::Commit(SceneNode& parent, const char* prefix)
+{
+    for (auto& [key, batch] : batches) {
+        const std::string& picture = std::get<0>(key);
+        const float shade = float(std::get<4>(key)) / MergeSteps;
+        const Color colour(float(std::get<1>(key)) / MergeSteps * shade, float(std::get<2>(key)) / MergeSteps * shade,
+                           float(std::get<3>(key)) / MergeSteps * shade, 1);
+        const std::string name = std::string(prefix) + " " + picture;
+        Triangles* mesh = new Triangles(String(name.c_str()));
+        const int32_t count = int32_t(batch.positions.size());
+        Vector3Buffer* positions = new Vector3Buffer(count);
+        Vector2Buffer* uv = new Vector2Buffer(count);
+        for (int32_t i = 0; i < count; ++i) {
+            positions->GetElements()[i] = batch.positions[size_t(i)];
+            uv->GetElements()[i] = batch.uv[size_t(i)];
+        }
+        IntBuffer* indices = new IntBuffer(int32_t(batch.indices.size()));
+        for (size_t i = 0; i < batch.indices.size(); ++i)
+            indices->GetElements()[i] = batch.indices[i];
+        mesh->SetVertices(positions);
+        mesh->SetTextureCoordinates(0, uv);
+        mesh->SetIndices(indices);
+        mesh->UpdateModelState(true, false);
+        TextureEffect* effect = Textured(name.c_str(), materials.Get(picture.c_str()), colour);
+        if (blended.count(picture))
+            effect->blended = true;
+        if (alphaTested.count(picture)) {
+            effect->alphaTest = true;
+            effect->alphaReference = 128;
+        }
+        mesh->SetEffect(effect);
+        SceneAuthoring::AttachChild(parent, mesh);
+    }
+    batches.clear();
+    faces = 0;
+}
+
+// --- Camera shots ------------------------------------------------------------------------------
+
+NodeAnimationController* Track(const char* name, double seconds, const std::vector<Vector3>& points)
+{
+    NodeAnimation* path = new NodeAnimation(String(name));
+    for (size_t i = 0; i < points.size(); ++i)
+        path->AddKeyframe(new NodeKeyframe(points.size() > 1 ? double(i) / double(points.size() - 1) : 0.0, points[i],
+                                           Quaternion(), Vector3(1, 1, 1)));
+    NodeAnimationController* track = new NodeAnimationController(String(name));
+    track->SetTrackPeriod(seconds);
+    track->AddAnimation(path);
+    track->AddFrame(AnimationFrame(path, AnimationFrame::Once, 0.0, 1.0));
+    return track;
+}
+
+Camera* Shot(SceneNode& root, const char* name, double seconds, const std::vector<Vector3>& cameraPath,
+             const std::vector<Vector3>& targetPath)
+{
+    SceneNode* target = new SceneNode(String((std::string(name) + " Target").c_str()));
+    target->AttachController(Track((std::string(name) + " Target Track").c_str(), seconds, targetPath));
+    SceneAuthoring::AttachChild(root, target);
+    Camera* camera = new Camera(String(name));
+    camera->SetFieldOfView(0.9f);
+    camera->SetNearDistance(0.5f);
+    camera->SetFarDistance(900.0f);
+    // The controller attached last runs first: the track moves the camera, then the aim
+    // turns it from where it now is.
+    TargetCameraController* aim = new TargetCameraController(String((std::string(name) + " Aim").c_str()));
+    aim->SetTarget(target);
+    camera->AttachController(aim);
+    camera->AttachController(Track((std::string(name) + " Track").c_str(), seconds, cameraPath));
+    SceneAuthoring::AttachChild(root, camera);
+    return camera;
+}
+
+} // namespace Town
+
+} // namespace Vorn

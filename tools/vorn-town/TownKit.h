@@ -1,0 +1,122 @@
+// The town's building kit: what every part of the town is made with. Static geometry goes
+// through a MeshBuilder, which merges faces of one picture and one sun shade into one mesh,
+// so that the whole town draws in a few hundred calls; things that move get nodes of their
+// own. Distances are in metres, y is up, the street runs along z (north is +z, east +x).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/core/Color.h"
+#include "engine/core/Pointer.h"
+#include "engine/core/Vector2.h"
+#include "engine/core/Vector3.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Texture.h"
+
+namespace Vorn {
+
+class Camera;
+class ColorEffect;
+class GeometryNodeEffect;
+class NodeAnimationController;
+class SceneNode;
+class TextureEffect;
+class Triangles;
+
+namespace Town {
+
+// Every file gets the same time stamp, so the packed archive is the same on every build.
+bool Stamp(const char* path);
+
+// The scene's textures, named after their files in the archive's Textures folder.
+struct Materials {
+    std::vector<Pointer<Texture>> textures;
+    // Null when no picture of that name was made.
+    Texture* Get(const char* file) const;
+};
+
+// Late-afternoon sun, low in the west-south-west; faces are tinted by their angle to it.
+extern const Vector3 sunDirection;
+// 0.58 for a face turned away from the sun to 1.0 for one facing it.
+float SunShade(const Vector3& normal);
+
+Transform At(float x, float y, float z);
+Transform At(const Vector3& position, float turnAboutY = 0.0f);
+SceneNode* Group(SceneNode& parent, const char* name, const Transform& place);
+
+// A texture effect drawing both sides, as the town's thin walls and boards need.
+TextureEffect* Textured(const char* name, Texture* texture, const Color& tint);
+ColorEffect* Colored(const char* name, const Color& color);
+
+// A four-cornered face (corners in order around it) with texture coordinates running 0 to
+// uScale along the first edge and 0 to vScale along the last, as its own mesh.
+Triangles* Quad(const char* name, const Vector3 (&corners)[4], float uScale, float vScale, GeometryNodeEffect* effect);
+
+// Static faces merged by (picture, tint, sun shade): Commit makes one mesh and one effect
+// for each, under the given node. Positions are in that node's space. A face's shade is
+// worked out from its normal (the corners' winding, counter-clockwise seen from the front)
+// unless it is given; faces are drawn from both sides.
+class MeshBuilder {
+public:
+    explicit MeshBuilder(const Materials& materials);
+
+    // A face with its own texture coordinates.
+    void Face(const char* picture, const Vector3 (&corners)[4], const Vector2 (&uv)[4], const Color& tint = White,
+              float shade = -1.0f);
+    // A face whose picture repeats every `tile` metres along both edges.
+    void Panel(const char* picture, const Vector3 (&corners)[4], float tile, const Color& tint = White,
+               float shade = -1.0f);
+    void Triangle(const char* picture, const Vector3 (&corners)[3], const Vector2 (&uv)[3], const Color& tint = White,
+                  float shade = -1.0f);
+    // An axis-aligned box from `low` to `high`: four sides and the top, each tiled.
+    void Box(const char* picture, const Vector3& low, const Vector3& high, float tile, const Color& tint = White);
+    // A box of `size` standing on `centre` (the middle of its floor), turned by `turn`
+    // radians about the vertical.
+    void TurnedBox(const char* picture, const Vector3& centre, const Vector3& size, float turn, float tile,
+                   const Color& tint = White);
+    // An upright cylinder (or a cone when the radii differ) of `sides` faces, no caps.
+    void Cylinder(const char* picture, const Vector3& base, float bottomRadius, float topRadius, float height, int sides,
+                  float tile, const Color& tint = White);
+
+    // One mesh per merged group under `parent`, named "<prefix> <picture>". Blended groups
+    // (pictures listed with SetBlended) are sorted and drawn after the opaque ones; alpha-
+    // tested ones keep their cut-outs sharp. The builder is empty afterwards.
+    void Commit(SceneNode& parent, const char* prefix);
+    void SetBlended(const char* picture) { blended[picture] = true; }
+    void SetAlphaTested(const char* picture) { alphaTested[picture] = true; }
+    // Faces added since the last commit.
+    int32_t GetFaceCount() const { return faces; }
+
+    static const Color White;
+
+private:
+    struct Batch {
+        std::vector<Vector3> positions;
+        std::vector<Vector2> uv;
+        std::vector<int32_t> indices;
+    };
+    using Key = std::tuple<std::string, int, int, int, int>; // picture, tint r g b, shade step
+    Batch& BatchFor(const char* picture, const Color& tint, float shade, const Vector3& normal);
+
+    const Materials& materials;
+    std::map<Key, Batch> batches;
+    std::map<std::string, bool> blended;
+    std::map<std::string, bool> alphaTested;
+    int32_t faces = 0;
+};
+
+// A camera's track: keyed positions over one cycle, played once per shot.
+NodeAnimationController* Track(const char* name, double seconds, const std::vector<Vector3>& points);
+
+// A camera that flies its track while aimed at a target that flies its own; both are put
+// under `root`. The target node is named "<name> Target".
+Camera* Shot(SceneNode& root, const char* name, double seconds, const std::vector<Vector3>& cameraPath,
+             const std::vector<Vector3>& targetPath);
+
+} // namespace Town
+
+} // namespace Vorn

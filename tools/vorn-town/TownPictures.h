@@ -1,0 +1,18 @@
+// The town's pictures, drawn by code from fixed numbers and hashes: every build writes the
+// same bytes. JPEG for the opaque ones, 32-bit TGA where the alpha carries a cut-out or a
+// pattern.
+#pragma once
+
+#include "tools/vorn-town/TownKit.h"
+
+namespace Vorn {
+
+namespace Town {
+
+// Draws every picture into folder/Textures (created when missing) and adds a texture for
+// each to `materials`, named after its file. On failure `failedName` names the picture.
+int WritePictures(const char* folder, Materials& materials, const char** failedName);
+
+} // namespace Town
+
+} // namespace Vorn
