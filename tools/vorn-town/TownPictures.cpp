@@ -1,5 +1,6 @@
 #include "tools/vorn-town/TownPictures.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <string>
@@ -249,16 +250,59 @@ Image* MakeGrainNoise(const char* name)
     return picture.ToImage(name, 250, 248, 242);
 }
 
+// A stand-in for a picture not drawn yet: tinted noise of the given size, opaque or, for
+// cut-outs, a soft disc in the alpha.
+template <int Width, int Height, int R, int G, int B, bool CutOut>
+Canvas StandIn()
+{
+    Canvas picture(Width, Height);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            const float n = 0.8f + 0.2f * Fractal(x, y, Width, 4, uint32_t(R * 7 + G * 3 + B));
+            float alpha = 1.0f;
+            if (CutOut) {
+                const float dx = (float(x) + 0.5f) / Width - 0.5f, dy = (float(y) + 0.5f) / Height - 0.5f;
+                alpha = std::max(0.0f, 1.0f - 2.0f * std::sqrt(dx * dx + dy * dy));
+            }
+            picture.Set(x, y, Rgba{ R / 255.0f * n, G / 255.0f * n, B / 255.0f * n, alpha });
+        }
+    return picture;
+}
+
 struct Picture {
     const char* file; // also the image's file name, looked up in the archive at load
     Canvas (*draw)();
     int32_t format;
 };
 
+// Every picture of the town. The street's shop signs share one atlas, "signs.jpg": sixteen
+// boards of 512 × 64 pixels one above the other, in the order of SignBoards (TownPictures.h).
 const Picture pictures[] = {
-    { "ground.jpg", DrawGround, PixelRgb },   { "planks.jpg", DrawPlanks, PixelRgb },
-    { "shingles.jpg", DrawShingles, PixelRgb }, { "sky.jpg", DrawSky, PixelRgb },
-    { "Wanted_USER.jpg", DrawPoster, PixelRgb }, { "dial.tga", DrawDial, PixelRgba },
+    { "ground.jpg", DrawGround, PixelRgb },
+    { "planks.jpg", DrawPlanks, PixelRgb },
+    { "shingles.jpg", DrawShingles, PixelRgb },
+    { "sky.jpg", DrawSky, PixelRgb },
+    { "Wanted_USER.jpg", DrawPoster, PixelRgb },
+    { "dial.tga", DrawDial, PixelRgba },
+    { "siding.jpg", StandIn<256, 256, 214, 200, 176, false>, PixelRgb },
+    { "brick.jpg", StandIn<256, 256, 150, 82, 60, false>, PixelRgb },
+    { "stone.jpg", StandIn<256, 256, 150, 140, 124, false>, PixelRgb },
+    { "adobe.jpg", StandIn<256, 256, 196, 150, 110, false>, PixelRgb },
+    { "tin.jpg", StandIn<256, 256, 140, 132, 124, false>, PixelRgb },
+    { "road.jpg", StandIn<512, 512, 170, 140, 104, false>, PixelRgb },
+    { "mesa.jpg", StandIn<512, 256, 168, 92, 60, false>, PixelRgb },
+    { "signs.jpg", StandIn<512, 1024, 60, 40, 30, false>, PixelRgb },
+    { "window.jpg", StandIn<128, 256, 50, 46, 44, false>, PixelRgb },
+    { "door.jpg", StandIn<128, 256, 110, 80, 56, false>, PixelRgb },
+    { "barrel.jpg", StandIn<128, 128, 120, 84, 52, false>, PixelRgb },
+    { "crate.jpg", StandIn<128, 128, 160, 124, 84, false>, PixelRgb },
+    { "iron.jpg", StandIn<64, 64, 60, 58, 56, false>, PixelRgb },
+    { "canvas.jpg", StandIn<128, 128, 220, 210, 186, false>, PixelRgb },
+    { "cactus.jpg", StandIn<128, 256, 84, 110, 60, false>, PixelRgb },
+    { "shrub.tga", StandIn<128, 128, 120, 110, 70, true>, PixelRgba },
+    { "tumbleweed.tga", StandIn<128, 128, 150, 120, 80, true>, PixelRgba },
+    { "bird.tga", StandIn<64, 64, 30, 26, 24, true>, PixelRgba },
+    { "shadow.tga", StandIn<64, 64, 0, 0, 0, true>, PixelRgba },
 };
 
 // Pictures made as bytes, written after the drawn ones.

@@ -9,6 +9,14 @@ namespace Vorn {
 
 namespace Town {
 
+// The boards of the shop-sign atlas "signs.jpg", top to bottom: board i covers v from i/16
+// to (i + 1)/16 and the whole width.
+constexpr const char* SignBoards[16] = {
+    "SALOON",   "HOTEL",      "SHERIFF",      "GENERAL STORE", "BANK",     "BLACKSMITH", "STABLES", "BARBER",
+    "UNDERTAKER", "ASSAY OFFICE", "TELEGRAPH", "GUNSMITH",     "FEED & GRAIN", "DOCTOR", "POST OFFICE", "DUSTVALE",
+};
+constexpr int SignBoardCount = 16;
+
 // Draws every picture into folder/Textures (created when missing) and adds a texture for
 // each to `materials`, named after its file. On failure `failedName` names the picture.
 int WritePictures(const char* folder, Materials& materials, const char** failedName);
