@@ -2,11 +2,11 @@
 # host/text/ as UTF-8 and vorn-text writes them as the Windows-1251 lines with CR LF that
 # the saver reads. Resource 239 holds the defaults in a language-neutral variant and a
 # Russian one (language 1049), and the system's resource lookup picks between them;
-# resource 229 holds the user-interface strings.
+# resource 229 holds the user-interface strings, in the same two variants.
 # Included from host/CMakeLists.txt after the Dustvale target; needs cmake/HostTools.cmake.
 set(VORN_TEXT_DIR ${CMAKE_CURRENT_BINARY_DIR}/text)
 set(VORN_TEXT_RC ${CMAKE_CURRENT_BINARY_DIR}/TextResources.rc)
-set(VORN_TEXTS Defaults.txt Defaults.ru.txt Strings.txt)
+set(VORN_TEXTS Defaults.txt Defaults.ru.txt Strings.txt Strings.ru.txt)
 
 set(VORN_TEXT_OUTPUTS)
 foreach(text ${VORN_TEXTS})
@@ -27,6 +27,7 @@ LANGUAGE 0, 0
 229 MEDIADATA \"${VORN_TEXT_DIR}/Strings.txt\"
 LANGUAGE 0x19, 0x01
 239 MEDIADATA \"${VORN_TEXT_DIR}/Defaults.ru.txt\"
+229 MEDIADATA \"${VORN_TEXT_DIR}/Strings.ru.txt\"
 ")
 target_sources(Dustvale PRIVATE ${VORN_TEXT_RC})
 set_source_files_properties(${VORN_TEXT_RC} PROPERTIES OBJECT_DEPENDS "${VORN_TEXT_OUTPUTS}")

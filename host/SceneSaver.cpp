@@ -78,8 +78,7 @@ int SceneSaver::WriteOptions(HKEY key)
     WriteRegistryDword(key, "OldFilmPower", bits);
     return StatusOk;
 }
-int SceneSaver::OnSettingsMessage(HWND, UINT, WPARAM, LPARAM) { return 0; }
-int SceneSaver::ShowOptions() { return StatusOk; }
+
 int SceneSaver::OnInitialize() { return StatusOk; }
 int SceneSaver::OnShutdown() { return StatusOk; }
 

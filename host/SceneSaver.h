@@ -54,6 +54,15 @@ private:
     // The black fade between shots, over the whole screen.
     void DrawFade(float alpha);
 
+    // The settings dialog's film and photo controls (SceneSaver_Settings.cpp).
+    // "settings.bmp" in the picture control, tinted toward sepia by the film strength.
+    void ShowFilmPicture(HWND dialog);
+    // Asks for a JPEG and stores it as the photo; a refusal is told in a message box.
+    void ImportPhoto(HWND dialog);
+    // The chosen picture in full sepia as "Foto.bmp". Nothing is written unless the whole
+    // photo is: a failure leaves the previous photo as it was. Status 0 or 1, logged.
+    int StorePhoto(const wchar_t* source);
+
     // The saver's own two options, in the same two layers as the host's settings.
     bool defaultFilmResolution;  // widescreen film frame
     float defaultOldFilmPower;   // strength of the sepia and old-film look, 0 to 1

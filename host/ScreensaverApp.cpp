@@ -223,11 +223,6 @@ int ScreensaverApp::OnInput(const InputEvent* event)
     return OnSaverInput(event);
 }
 
-// --- steps whose subsystems are not part of the program yet ------------------------------
-// Each reports failure, so start-up stops there with that step's own message.
-
-int ScreensaverApp::RunConfigure() { return StatusFailed; }
-
 // --- renderer ------------------------------------------------------------------------------
 
 int ScreensaverApp::CreateRenderer()

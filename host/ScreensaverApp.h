@@ -122,12 +122,44 @@ protected:
     int Shutdown();
     int CreateRenderer();
     int DestroyRenderer();
-    int RunConfigure();
     int RunPreview();
     int RunFrameLoop();
     // One frame of the loop while the device is lost: logged when the loss begins.
     void SkipLostFrame();
     static constexpr DWORD LostDevicePause = 50; // milliseconds between attempts to draw
+
+    // Settings and About dialogs (ScreensaverApp_Dialogs.cpp) ---------------------------------
+    // Both dialogs are modal and live only during Run in Configure mode. Edits go into the
+    // current settings at once and reach the registry only through OK; every message but
+    // OK and Cancel ends in the saver's OnSettingsMessage.
+    int RunConfigure();
+    // Every control of the settings dialog from the current settings, ending with the
+    // saver's ShowOptions.
+    int FillControls();
+    // The text of the key, from the Windows-1251 strings table, as the control's text (the
+    // window's title for id 0); the template's text stays when the key is missing.
+    void SetDialogText(HWND dialog, int id, const char* key) const;
+    // The text of the key as UTF-16, or the fallback when the key is missing.
+    void GetWideString(const char* key, const wchar_t* fallback, wchar_t* text, int capacity) const;
+    // Copies a file of the virtual file system ("settings.bmp") to a new temporary file
+    // with the prefix "NEW", whose path the caller deletes; false when that fails.
+    static bool CopyToTemporaryFile(const char* name, String& path);
+    // The bitmap at path as a 24-bit DIB section stretched to the control's client size,
+    // or null.
+    static HBITMAP LoadControlBitmap(const String& path, HWND control);
+    // A track bar's range and position, with the thumb where they put it.
+    static void SetTrackBar(HWND dialog, int id, int32_t minimum, int32_t maximum, int32_t position);
+    // Gives a picture control its bitmap and deletes the one it had.
+    static void SetControlBitmap(HWND control, HBITMAP bitmap);
+    static INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    static INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR OnSettingsDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // One of the settings dialog's commands; true for OK and Cancel, which end the dialog.
+    bool OnSettingsCommand(HWND dialog, int control);
+    void OnSettingsScroll(HWND dialog, int control);
+    void ShowGammaPercent(HWND dialog);
+    void EnableSoundControls(HWND dialog);
+    void FillModeList(HWND dialog);
 
     // The class name and title of the preview window.
     String PreviewClassName() const;
@@ -141,6 +173,7 @@ protected:
     HWND parentWindow;
     String registryPath;
     String webSiteUrl; // the maker's page, opened from the settings dialog
+    String settingsPicture; // temporary copy of "settings.bmp", made at the dialog's first picture
     Settings defaults; // from the defaults text
     Settings current;  // effective values: defaults, then the registry
     StringsTable strings;

@@ -32,7 +32,11 @@ bool ScreensaverApp::ReadTextResource(int32_t id, char** text, int32_t* length)
 {
     *text = nullptr;
     *length = 0;
-    HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(id), "MEDIADATA");
+    // The user's language first: a plain lookup may settle on the language-neutral variant
+    // even where a variant in the user's language is there.
+    HRSRC resource = FindResourceExA(module, "MEDIADATA", MAKEINTRESOURCEA(id), GetUserDefaultUILanguage());
+    if (!resource)
+        resource = FindResourceA(module, MAKEINTRESOURCEA(id), "MEDIADATA");
     HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
     const void* bytes = loaded ? LockResource(loaded) : nullptr;
     const DWORD size = resource ? SizeofResource(module, resource) : 0;
