@@ -60,9 +60,11 @@ bool ReadJpegSize(const uint8_t* bytes, int64_t size, int32_t& width, int32_t& h
         if (IsFrameMarker(marker)) {
             if (length < 7)
                 return false;
+            if (BigEndian16(bytes + position + 5) == 0 || BigEndian16(bytes + position + 7) == 0)
+                return false;
             height = BigEndian16(bytes + position + 5);
             width = BigEndian16(bytes + position + 7);
-            return width > 0 && height > 0;
+            return true;
         }
         position += 2 + length;
     }

@@ -19,8 +19,8 @@ constexpr int64_t MaxPhotoFileBytes = int64_t(64) << 20;
 constexpr int32_t MaxPhotoSourceSide = 8192;
 constexpr int32_t MaxPhotoSide = 256; // sides of the stored photo
 
-// The picture size a JPEG's frame header gives; false when the bytes hold no JPEG start
-// marker followed by a whole frame header with non-zero sides.
+// The picture size a JPEG's frame header gives; false, with both sides 0, when the bytes
+// hold no JPEG start marker followed by a whole frame header with non-zero sides.
 bool ReadJpegSize(const uint8_t* bytes, int64_t size, int32_t& width, int32_t& height);
 
 // The largest power of two not above the side, and at most MaxPhotoSide; 0 for no side.
