@@ -68,6 +68,11 @@ public:
     // Writes the current settings to the registry key (also the settings dialog's OK).
     int WriteRegistry();
 
+    // Copies a file of the virtual file system ("preview.bmp", "settings.bmp") to a new
+    // temporary file with the prefix "NEW", whose path the caller deletes; false when that
+    // fails (and then no file is left).
+    static bool CopyToTemporaryFile(const char* name, String& path);
+
     // The one application of the process, for window and dialog procedures.
     static ScreensaverApp* GetInstance() { return instance; }
 
@@ -141,9 +146,6 @@ protected:
     void SetDialogText(HWND dialog, int id, const char* key) const;
     // The text of the key as UTF-16, or the fallback when the key is missing.
     void GetWideString(const char* key, const wchar_t* fallback, wchar_t* text, int capacity) const;
-    // Copies a file of the virtual file system ("settings.bmp") to a new temporary file
-    // with the prefix "NEW", whose path the caller deletes; false when that fails.
-    static bool CopyToTemporaryFile(const char* name, String& path);
     // The bitmap at path as a 24-bit DIB section stretched to the control's client size,
     // or null.
     static HBITMAP LoadControlBitmap(const String& path, HWND control);

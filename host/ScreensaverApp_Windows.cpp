@@ -28,25 +28,8 @@ void PaintPreview(HWND window)
 {
     PAINTSTRUCT paint;
     HDC target = BeginPaint(window, &paint);
-    VirtualFile* file = FileManager::FindFile(String("preview.bmp"));
     String path;
-    bool created = false;
-    bool written = false;
-    if (file && file->Open(VirtualFile::ReadMode) == 0) {
-        created = CreateTemporaryFile("NEW", &path) == StatusOk;
-        if (created) {
-            HANDLE out = CreateFileA(path.GetBuffer(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                     nullptr);
-            if (out != INVALID_HANDLE_VALUE) {
-                DWORD done = 0;
-                written = WriteFile(out, file->GetBuffer(), static_cast<DWORD>(file->GetSize()), &done, nullptr) &&
-                          done == static_cast<DWORD>(file->GetSize());
-                CloseHandle(out);
-            }
-        }
-        file->Close();
-    }
-    if (written) {
+    if (ScreensaverApp::CopyToTemporaryFile("preview.bmp", path)) {
         RECT client;
         GetClientRect(window, &client);
         HBITMAP picture = static_cast<HBITMAP>(
@@ -59,9 +42,8 @@ void PaintPreview(HWND window)
             DeleteDC(memory);
             DeleteObject(picture);
         }
+        DeleteSystemFile(path);
     }
-    if (created)
-        DeleteFileA(path.GetBuffer());
     EndPaint(window, &paint);
 }
 

@@ -49,7 +49,8 @@ TEST(ScrSwapTest, SwappedSaverCarriesTheNewSceneArchiveAndEverythingElseUnchange
     const struct {
         int number;
         WORD language;
-    } kept[] = { { 134, english }, { 229, 0 }, { 239, 0 }, { 239, MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA) } };
+    } kept[] = { { 134, english }, { 229, 0 }, { 229, MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA) }, { 239, 0 },
+                 { 239, MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA) } };
     for (const auto& k : kept) {
         const std::string before = MediaData(original, k.number, k.language);
         EXPECT_NE(before, "<missing>") << k.number;
