@@ -3,7 +3,8 @@
 // dialog, then OK or Cancel, and the registry and the photo file read back. The mode list's
 // rule for repeated modes is checked in process against a renderer with a list of the
 // test's own. Run under a virtual desktop with VORN_DIALOG_PICTURES set, the program instead
-// saves pictures of both dialogs for people to look at.
+// saves pictures of both dialogs for people to look at and checks on the screen that the film
+// strength re-tints the preview.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -729,7 +730,7 @@ void SaveScreen(const std::string& name)
 
 // Only with VORN_DIALOG_PICTURES naming the language of the run (the test list runs it under
 // a virtual desktop in English and in Russian): both dialogs as PNG pictures in the
-// screenshot folder.
+// screenshot folder, and the preview as the screen shows it at film strengths 0 and 100.
 TEST(SettingsDialogPictures, BothDialogsAsTheUserSeesThem)
 {
     char language[32] = {};
@@ -741,6 +742,30 @@ TEST(SettingsDialogPictures, BothDialogsAsTheUserSeesThem)
     ASSERT_TRUE(WaitFor([&] { return (dialog = FindDialog(run.Id(), nullptr)) != nullptr; })) << "no settings dialog";
     Sleep(1000); // the first paint of every control
     SaveScreen(std::string("settings-dialog-") + language + ".png");
+
+    // The film strength re-tints the preview at once: at 0 it is the picture as drawn (a
+    // blue-violet dusk), at 100 every pixel is a sepia tone, red over green over blue.
+    RECT preview;
+    ASSERT_TRUE(GetWindowRect(GetDlgItem(dialog, VORN_CTL_FILM_PICTURE), &preview));
+    auto countPixels = [&preview](const Picture& screen, bool (*test)(const Rgb&)) {
+        int count = 0;
+        for (LONG y = preview.top + 2; y < preview.bottom - 2; ++y)
+            for (LONG x = preview.left + 2; x < preview.right - 2; ++x)
+                count += test(screen.At(UINT(x), UINT(y)));
+        return count;
+    };
+    const int previewPixels = (preview.right - preview.left - 4) * (preview.bottom - preview.top - 4);
+    auto bluish = [](const Rgb& c) { return c.b > c.r + 10; };
+    auto sepia = [](const Rgb& c) { return c.r + 1 >= c.g && c.g + 1 >= c.b && (c.r >= 250 || c.r - c.b >= 78); };
+    Slide(dialog, VORN_CTL_FILM_POWER, 0);
+    Sleep(500);
+    const Picture plain = ScreenPicture();
+    Slide(dialog, VORN_CTL_FILM_POWER, 100);
+    Sleep(500);
+    const Picture toned = ScreenPicture();
+    ASSERT_FALSE(plain.pixels.empty());
+    EXPECT_GT(countPixels(plain, bluish), previewPixels / 10) << "the plain picture shows no dusk";
+    EXPECT_EQ(countPixels(toned, sepia), previewPixels) << "pixels off the sepia tone at full strength";
     ClickLater(dialog, VORN_CTL_ABOUT);
     HWND about = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (about = FindDialog(run.Id(), nullptr, dialog)) != nullptr; })) << "no About dialog";
