@@ -430,6 +430,16 @@ TEST_F(SettingsDialog, ControlsFollowTheUserAndOkWritesWhatWasChosen)
     Click(dialog, VORN_CTL_WIDESCREEN);
     Slide(dialog, VORN_CTL_FILM_POWER, 100);
 
+    // About shows its texts from the strings table and closes with OK.
+    ClickLater(dialog, VORN_CTL_ABOUT);
+    HWND about = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (about = FindDialog(run.Id(), L"About", dialog)) != nullptr; })) << "no About";
+    EXPECT_EQ(ItemText(about, VORN_CTL_ABOUT_LINE_FIRST), L"Dustvale 3D Screensaver");
+    EXPECT_EQ(ItemText(about, VORN_CTL_ABOUT_LINE_FIRST + 1), L"");
+    EXPECT_EQ(ItemText(about, VORN_CTL_ABOUT_LINE_FIRST + 7), L"All rights reserved.");
+    ClickLater(about, IDOK);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(about); })) << "About stayed open";
+
     ClickLater(dialog, IDOK);
     DWORD exitCode = 1;
     ASSERT_TRUE(run.Ended(&exitCode));
@@ -740,6 +750,8 @@ TEST(SettingsDialogPictures, BothDialogsAsTheUserSeesThem)
     ConfigureRun run;
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (dialog = FindDialog(run.Id(), nullptr)) != nullptr; })) << "no settings dialog";
+    // The strings table of the user's language.
+    EXPECT_EQ(Text(dialog), std::string(language) == "russian" ? L"Настройка Dustvale 3D Screensaver" : settingsTitle);
     Sleep(1000); // the first paint of every control
     SaveScreen(std::string("settings-dialog-") + language + ".png");
 
