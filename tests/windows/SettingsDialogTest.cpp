@@ -428,7 +428,7 @@ TEST_F(SettingsDialog, ControlsFollowTheUserAndOkWritesWhatWasChosen)
     Click(dialog, VORN_CTL_USE_DESKTOP);
     EXPECT_TRUE(Enabled(dialog, VORN_CTL_MODE_LIST));
     Click(dialog, VORN_CTL_WIDESCREEN);
-    Slide(dialog, VORN_CTL_FILM_POWER, 100);
+    Slide(dialog, VORN_CTL_FILM_POWER, 99); // 99 × 0.01 is a hair below 0.99
 
     // About shows its texts from the strings table and closes with OK.
     ClickLater(dialog, VORN_CTL_ABOUT);
@@ -449,9 +449,18 @@ TEST_F(SettingsDialog, ControlsFollowTheUserAndOkWritesWhatWasChosen)
         { "Music", 0 },            { "SFX", 1 },              { "Hour24", 1 },    { "Volume", 70 },
         { "Width", DWORD(desktopWidth) }, { "Height", DWORD(desktopHeight) }, { "ColorDepth", DWORD(desktopBits) },
         { "AntiAliasing", 0 },     { "Gamma", 35 },           { "FilmResolution", 0 },
-        { "OldFilmPower", FloatBits(100 * 0.01f) },
+        { "OldFilmPower", FloatBits(99 * 0.01f) },
     };
     EXPECT_EQ(RegistryValues(), expected);
+
+    // The next time the dialog opens, the film strength shows where the user left it.
+    ConfigureRun again;
+    dialog = again.Dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Position(dialog, VORN_CTL_FILM_POWER), 99);
+    EXPECT_EQ(ItemText(dialog, VORN_CTL_GAMMA_PERCENT), L"135%");
+    ClickLater(dialog, IDCANCEL);
+    EXPECT_TRUE(again.Ended(&exitCode));
 }
 
 // Cancel leaves the registry exactly as it was, whatever was changed in the dialog.
