@@ -83,6 +83,16 @@ else
 fi
 [ -f "$shots/preview.png" ] && echo "  preview.png: the preview pop-up"
 echo "log of the full-screen run (Windows-1251): $shots/saver-log.txt"
+# Every camera shot at its start, middle and end is made by a Windows test, not by this run.
+sheet="$shots/town/contact-sheet.png"
+if [ -f "$sheet" ]; then
+  echo "contact sheet of every camera shot (start, middle, end): $sheet, made $(date -r "$sheet" '+%Y-%m-%d %H:%M')"
+  echo "  one picture per shot beside it (shot-01.png ...), their camera names in contact-sheet.txt"
+else
+  echo "no contact sheet of the camera shots yet ($sheet)"
+fi
+echo "  to make it: scripts/build.sh windows TownContactSheetTest, then with a display (or scripts/xvfb.sh's"
+echo "  vorn_start_xvfb): ctest --test-dir build/windows -R TownContactSheet"
 if [ -s "$shots/saver-sound.wav" ]; then
   # Loudness of each channel of the capture, in dB of full scale.
   python3 - "$shots/saver-sound.wav" <<'PY'
