@@ -132,6 +132,7 @@ int Renderer::CloseWindow()
 
 int Renderer::BeginFrame()
 {
+    drawCallCount = 0;
     if (!currentCamera) {
         Camera* camera = new (std::nothrow) Camera();
         if (!camera)

@@ -129,6 +129,9 @@ public:
     int BeginFrame();
     // Draws the sorted geometry and presents.
     int EndFrame();
+    // Draw calls the back end has made on its device since the last BeginFrame: what a
+    // frame costs the driver, for benchmarks and diagnostics.
+    int32_t GetDrawCallCount() const { return drawCallCount; }
     // The camera everything is drawn through; taking one resets its culling mask.
     void SetCamera(Camera* camera);
     Camera* GetCamera() const { return currentCamera.Get(); }
@@ -253,6 +256,7 @@ protected:
     Array<Light*> enabledLights;
     Array<PostUpdateController*> postUpdateList;
     Array<SortedGeometry> sortedList;
+    int32_t drawCallCount = 0; // counted by the back end's draws, reset by BeginFrame
 
 private:
     friend int CreateRendererFromModule(const String& name);

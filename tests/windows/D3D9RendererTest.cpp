@@ -589,6 +589,26 @@ TEST_F(D3D9RendererTest, TriangleLandsWhereWorldViewAndProjectionPutIt)
     EXPECT_TRUE(Near(picture.At(40, 45), Blue));
 }
 
+// Only calls that reach the device count: a non-indexed draw of no primitives does not.
+TEST_F(D3D9RendererTest, DrawCallsAreCountedFromOneBeginFrameToTheNext)
+{
+    ColorTriangle triangle;
+    ASSERT_EQ(renderer.BeginFrame(), 0);
+    EXPECT_EQ(renderer.GetDrawCallCount(), 0);
+    triangle.Draw();
+    triangle.Draw();
+    EXPECT_EQ(renderer.GetDrawCallCount(), 2);
+    renderer.Draw(0);
+    EXPECT_EQ(renderer.GetDrawCallCount(), 2);
+    renderer.Draw(1);
+    EXPECT_EQ(renderer.GetDrawCallCount(), 3);
+    ASSERT_EQ(renderer.EndFrame(), 0);
+    EXPECT_EQ(renderer.GetDrawCallCount(), 3) << "the count is the finished frame's until the next begins";
+    ASSERT_EQ(renderer.BeginFrame(), 0);
+    EXPECT_EQ(renderer.GetDrawCallCount(), 0);
+    ASSERT_EQ(renderer.EndFrame(), 0);
+}
+
 TEST_F(D3D9RendererTest, ClearColourIsKeptAndFillsTheTarget)
 {
     const Color grey(0.5f, 0.5f, 0.5f, 1.0f);

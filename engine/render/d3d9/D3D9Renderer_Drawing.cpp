@@ -608,6 +608,7 @@ void D3D9Renderer::DrawCurrentGeometry()
     if (numPrimitives <= 0 || node->vertices->GetCount() <= 0)
         return;
     device->DrawIndexedPrimitive(primitive->type, 0, 0, UINT(node->vertices->GetCount()), 0, UINT(numPrimitives));
+    ++drawCallCount;
 }
 
 void D3D9Renderer::DrawIndexedStreams(Buffer* positions, IntBuffer* indices, Vector4Buffer* stream1,
@@ -633,8 +634,10 @@ void D3D9Renderer::DrawIndexedStreams(Buffer* positions, IntBuffer* indices, Vec
     if (!primitive)
         return;
     const int32_t numPrimitives = PrimitiveCount(*primitive, indices->GetCount());
-    if (numPrimitives > 0 && positions->GetCount() > 0)
+    if (numPrimitives > 0 && positions->GetCount() > 0) {
         device->DrawIndexedPrimitive(primitive->type, 0, 0, UINT(positions->GetCount()), 0, UINT(numPrimitives));
+        ++drawCallCount;
+    }
 }
 
 // A count of 0 draws nothing but still finishes the pass's layout.
@@ -643,8 +646,10 @@ void D3D9Renderer::Draw(int32_t primitiveCount)
     if (!BeginDraw())
         return;
     const Primitive* primitive = FindPrimitive(currentGeometry.Get());
-    if (primitive && primitiveCount > 0)
+    if (primitive && primitiveCount > 0) {
         device->DrawPrimitive(primitive->type, 0, UINT(primitiveCount));
+        ++drawCallCount;
+    }
 }
 
 } // namespace Vorn
