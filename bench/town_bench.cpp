@@ -1,0 +1,313 @@
+// The running town at 1024x768 over one whole camera tour: every camera set of the built
+// saver played once from start to end, a frame every `step` seconds of scene time, drawn
+// as the saver's loop draws them. For each pass: frames per second, draw calls per frame
+// and the processor time this thread spends per frame (the engine and the Direct3D calls
+// it makes). Two baselines measured in the same run, on the same device and window: the
+// same tour with the scene's film effect taken off the root, and the bare renderer's
+// clear-and-present loop for as many frames. Then the shots one by one, busiest first.
+// Figures only; the goals are printed beside them.
+//   town_bench SAVER.scr [seconds of scene time per frame, 0.2 unless given]
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/animation/ScreensaverController.h"
+#include "engine/core/Array.h"
+#include "engine/core/Engine.h"
+#include "engine/render/PostRenderEffect.h"
+#include "engine/render/Renderer.h"
+#include "engine/resources/CodecManager.h"
+#include "engine/resources/FileManager.h"
+#include "engine/resources/VirtualFile.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneNode.h"
+#include "host/SceneSaver.h"
+
+using namespace Vorn;
+
+namespace {
+
+const int32_t FrameWidth = 1024;
+const int32_t FrameHeight = 768;
+const double GoalFps = 25.0;
+const int32_t GoalDrawCalls = 400;
+
+double Now()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) / double(frequency.QuadPart);
+}
+
+double ThreadSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto seconds = [](const FILETIME& t) {
+        return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+class BenchSaver : public SceneSaver {
+public:
+    using ScreensaverApp::CreateLoaderVisuals;
+    using ScreensaverApp::DestroyLoaderVisuals;
+    using ScreensaverApp::DrawOverlay;
+};
+
+bool MountFromSaver(HMODULE saver, int id, const char* name)
+{
+    HRSRC found = FindResourceA(saver, MAKEINTRESOURCEA(id), "MEDIADATA");
+    HGLOBAL loaded = found ? LoadResource(saver, found) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data)
+        return false;
+    const DWORD size = SizeofResource(saver, found);
+    MemoryFile file{ String(name) };
+    uint8_t* copy = new uint8_t[size];
+    std::memcpy(copy, data, size);
+    file.SetSourceData(copy, uint32_t(size));
+    return FileManager::MountArchive(&file) == 0;
+}
+
+int32_t WindowedMode(Renderer& renderer)
+{
+    for (int32_t i = 0; i < renderer.GetDisplayModeCount(); ++i) {
+        const DisplayMode& mode = *renderer.GetDisplayMode(i);
+        if (!mode.fullScreen && mode.colorBits == 32 && mode.depthBits == 24 && mode.multisampleIndex == 1)
+            return i;
+    }
+    return -1;
+}
+
+// What a run of frames took.
+struct Tally {
+    int32_t frames = 0;
+    double wall = 0;       // seconds
+    double cpu = 0;        // seconds of this thread
+    int64_t drawCalls = 0; // over all frames
+    int32_t mostDrawCalls = 0;
+
+    void Add(const Tally& other)
+    {
+        frames += other.frames;
+        wall += other.wall;
+        cpu += other.cpu;
+        drawCalls += other.drawCalls;
+        mostDrawCalls = std::max(mostDrawCalls, other.mostDrawCalls);
+    }
+    double Fps() const { return wall > 0 ? frames / wall : 0.0; }
+    double CpuMs() const { return frames ? cpu * 1000.0 / frames : 0.0; }
+    double DrawCalls() const { return frames ? double(drawCalls) / frames : 0.0; }
+};
+
+// One frame as the saver's loop makes it: update, clear, the scene and its fade, the
+// overlay, present. The draw calls are the renderer's count for the frame.
+bool DrawFrame(BenchSaver& saver, Renderer& renderer, double elapsed, Tally& tally)
+{
+    const double wall = Now(), cpu = ThreadSeconds();
+    if (saver.Update(elapsed) != 0)
+        return false;
+    renderer.Clear(ClearColor | ClearDepth, Color(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    if (renderer.BeginFrame() != 0)
+        return false;
+    saver.Render();
+    saver.DrawOverlay();
+    const bool ended = renderer.EndFrame() == 0;
+    tally.wall += Now() - wall;
+    tally.cpu += ThreadSeconds() - cpu;
+    ++tally.frames;
+    tally.drawCalls += renderer.GetDrawCallCount();
+    tally.mostDrawCalls = std::max(tally.mostDrawCalls, renderer.GetDrawCallCount());
+    return ended;
+}
+
+// The tour chooses its shots at random, so the saver is run from cut to cut (without
+// drawing) until every set has been current once; each set is played through while it
+// is, a frame every `step` seconds. The tally of each set, by set.
+bool PlayTour(BenchSaver& saver, Renderer& renderer, ScreensaverController& tour, double step,
+              std::vector<Tally>& bySet)
+{
+    const int32_t count = tour.GetSetCount();
+    bySet.assign(size_t(count), Tally());
+    std::vector<bool> played(size_t(count), false);
+    int32_t left = count;
+    for (int32_t cut = 0; cut < 200 * count && left > 0; ++cut) {
+        const int32_t current = tour.GetCurrentSet();
+        if (current < 0 || current >= count)
+            return false;
+        const double length = tour.GetSet(current).duration;
+        if (!played[size_t(current)]) {
+            played[size_t(current)] = true;
+            --left;
+            while (tour.GetCurrentSet() == current && tour.GetElapsed() + step < length)
+                if (!DrawFrame(saver, renderer, step, bySet[size_t(current)]))
+                    return false;
+        }
+        if (tour.GetCurrentSet() == current && saver.Update(length - tour.GetElapsed() + 1e-3) != 0)
+            return false;
+    }
+    return left == 0;
+}
+
+// The bare renderer: clear, begin, end and present, nothing drawn.
+Tally BareLoop(Renderer& renderer, int32_t frames)
+{
+    Tally tally;
+    for (int32_t i = 0; i < frames; ++i) {
+        const double wall = Now(), cpu = ThreadSeconds();
+        renderer.Clear(ClearColor | ClearDepth, Color(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        if (renderer.BeginFrame() != 0)
+            break;
+        renderer.EndFrame();
+        tally.wall += Now() - wall;
+        tally.cpu += ThreadSeconds() - cpu;
+        ++tally.frames;
+        tally.drawCalls += renderer.GetDrawCallCount();
+        tally.mostDrawCalls = std::max(tally.mostDrawCalls, renderer.GetDrawCallCount());
+    }
+    return tally;
+}
+
+void Row(const char* label, const Tally& t)
+{
+    std::printf("  %-34s %8.1f %10.2f %10.1f %8d\n", label, t.Fps(), t.CpuMs(), t.DrawCalls(), t.mostDrawCalls);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::printf("usage: town_bench SAVER.scr [seconds of scene time per frame]\n");
+        return 2;
+    }
+    const double step = argc > 2 ? std::atof(argv[2]) : 0.2;
+    if (!(step > 0.0) || step > 5.0) {
+        std::printf("town_bench: the step must be above 0 and at most 5 seconds\n");
+        return 2;
+    }
+    if (Engine::Initialize() != 0 || CreateRendererFromModule(String("DirectX9")) != 0) {
+        std::printf("town_bench: the engine or the renderer did not start\n");
+        return 1;
+    }
+    for (const char* codec : { "BMPImageCodec", "JPGImageCodec", "TGAImageCodec", "CUBEImageCodec", "STRSceneCodec",
+                               "RAR2FileCodec" })
+        CodecManager::LoadCodec(String(codec));
+    HMODULE saverFile = LoadLibraryExA(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!saverFile || !MountFromSaver(saverFile, 134, "CustomData.rar2") || !MountFromSaver(saverFile, 227, "Media.rar2")) {
+        std::printf("town_bench: cannot mount the archives of %s\n", argv[1]);
+        return 1;
+    }
+    FreeLibrary(saverFile);
+    Renderer& renderer = *GetRenderer();
+    const int32_t mode = WindowedMode(renderer);
+    if (mode < 0 || renderer.OpenWindow(mode, String("town_bench"), nullptr, 0, 0, FrameWidth, FrameHeight) != 0) {
+        std::printf("town_bench: cannot open a %dx%d window\n", FrameWidth, FrameHeight);
+        return 1;
+    }
+    Pointer<BenchSaver> saver = new BenchSaver();
+    if (saver->CreateLoaderVisuals() != 0 || saver->CreateSaverData() != 0) {
+        std::printf("town_bench: the town did not load\n");
+        return 1;
+    }
+    saver->CacheSaverData();
+    SceneNode* root = static_cast<SceneNode*>(saver->GetSceneRoot());
+    Array<Object*> found(1, 4);
+    root->CollectObjectsByType(ScreensaverController::TYPE, found);
+    if (found.GetCount() == 0 || static_cast<ScreensaverController*>(found[0])->GetSetCount() == 0) {
+        std::printf("town_bench: the town has no camera tour\n");
+        return 1;
+    }
+    ScreensaverController& tour = *static_cast<ScreensaverController*>(found[0]);
+    // The film effect and the node that carries it, to take it off for the second pass.
+    SceneNode* filmOwner = nullptr;
+    SceneNodeEffect* film = nullptr;
+    Array<Object*> nodes(1, 64);
+    root->CollectObjectsByType(SceneNode::TYPE, nodes);
+    for (int32_t i = 0; i < nodes.GetCount() && !film; ++i) {
+        SceneNode* node = static_cast<SceneNode*>(nodes[i]);
+        for (int32_t e = 0; e < node->GetEffectCount() && !film; ++e)
+            if (node->GetEffect(e)->IsKindOf(SepiaFilmPostRenderEffect::TYPE)) {
+                filmOwner = node;
+                film = node->GetEffect(e);
+            }
+    }
+
+    // A first tour makes and uploads everything, and is not counted.
+    std::vector<Tally> warmUp, withFilm, withoutFilm;
+    double tourSeconds = 0;
+    for (int32_t i = 0; i < tour.GetSetCount(); ++i)
+        tourSeconds += tour.GetSet(i).duration;
+    const double warmStart = Now();
+    if (!PlayTour(*saver, renderer, tour, std::max(step, 1.0), warmUp)) {
+        std::printf("town_bench: the tour did not come to every camera set\n");
+        return 1;
+    }
+    const double warmSeconds = Now() - warmStart;
+    bool played = PlayTour(*saver, renderer, tour, step, withFilm);
+    Pointer<SceneNodeEffect> keptFilm = film;
+    if (film)
+        filmOwner->DetachEffect(film);
+    played = played && PlayTour(*saver, renderer, tour, step, withoutFilm);
+    if (film)
+        filmOwner->AttachEffect(keptFilm.Get());
+    if (!played) {
+        std::printf("town_bench: a frame failed\n");
+        return 1;
+    }
+    Tally town, plain;
+    for (const Tally& t : withFilm)
+        town.Add(t);
+    for (const Tally& t : withoutFilm)
+        plain.Add(t);
+    const Tally bare = BareLoop(renderer, town.frames);
+
+    std::printf("town_bench: %dx%d, %d camera sets, a tour of %.1f s of scene time, a frame every %.2f s: %d "
+                "frames a pass (the uncounted first tour took %.1f s)\n",
+                FrameWidth, FrameHeight, tour.GetSetCount(), tourSeconds, step, town.frames, warmSeconds);
+    std::printf("  %-34s %8s %10s %10s %8s\n", "", "fps", "CPU ms/fr", "draws/fr", "most");
+    Row("town (as the saver draws it)", town);
+    Row(film ? "town without its film effect" : "town (no film effect found)", plain);
+    Row("bare clear and present", bare);
+    std::printf("  town / bare loop: %.1f %% of the frame rate, %.1fx the processor time per frame\n",
+                bare.Fps() > 0 ? 100.0 * town.Fps() / bare.Fps() : 0.0, bare.CpuMs() > 0 ? town.CpuMs() / bare.CpuMs() : 0.0);
+    std::printf("  town / without film: %.1f %% of the frame rate, %.1fx the processor time per frame\n",
+                plain.Fps() > 0 ? 100.0 * town.Fps() / plain.Fps() : 0.0, plain.CpuMs() > 0 ? town.CpuMs() / plain.CpuMs() : 0.0);
+    std::printf("  goals: %.0f fps (%s), at most %d draw calls a frame (%s)\n", GoalFps,
+                town.Fps() >= GoalFps ? "met" : "missed", GoalDrawCalls,
+                town.mostDrawCalls <= GoalDrawCalls ? "met" : "missed");
+
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < tour.GetSetCount(); ++i)
+        order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&withFilm](int32_t a, int32_t b) {
+        return withFilm[size_t(a)].CpuMs() > withFilm[size_t(b)].CpuMs();
+    });
+    std::printf("by shot, the most processor time per frame first (town as the saver draws it):\n");
+    for (int32_t set : order) {
+        const Camera* camera = tour.GetSet(set).camera.Get();
+        char label[128];
+        std::snprintf(label, sizeof label, "shot-%02d %s", set + 1, camera ? camera->GetName().GetBuffer() : "(no camera)");
+        Row(label, withFilm[size_t(set)]);
+    }
+
+    saver->DestroySaverData();
+    saver->DestroyLoaderVisuals();
+    saver = nullptr;
+    renderer.CloseWindow();
+    DestroyRenderer();
+    Engine::Shutdown();
+    return 0;
+}
