@@ -6,14 +6,13 @@ set(VORN_MEDIA_DIR ${CMAKE_CURRENT_BINARY_DIR}/media)
 set(VORN_MEDIA_ARCHIVE ${CMAKE_CURRENT_BINARY_DIR}/Media.rar2)
 set(VORN_MEDIA_ARCHIVE_RC ${CMAKE_CURRENT_BINARY_DIR}/MediaArchive.rc)
 
+# The script prints the archive's size and the time the town took to build.
 add_custom_command(OUTPUT ${VORN_MEDIA_ARCHIVE}
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${VORN_MEDIA_DIR}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${VORN_MEDIA_DIR}
-  COMMAND ${VORN_HOST_TOWN} ${VORN_MEDIA_DIR}
-  COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${VORN_HOST_RAR} pack ${VORN_MEDIA_ARCHIVE} ${VORN_MEDIA_DIR}
+  COMMAND ${CMAKE_COMMAND} -DTOWN=${VORN_HOST_TOWN} -DRAR=${VORN_HOST_RAR} -DMEDIA_DIR=${VORN_MEDIA_DIR}
+    -DARCHIVE=${VORN_MEDIA_ARCHIVE} -P ${CMAKE_SOURCE_DIR}/cmake/MediaArchivePack.cmake
   # The tools' files, not only their build step: a change to the town alone relinks
   # vorn-town and nothing else.
-  DEPENDS ${VORN_HOST_TOWN} ${VORN_HOST_RAR} vorn_host_tools
+  DEPENDS ${VORN_HOST_TOWN} ${VORN_HOST_RAR} vorn_host_tools ${CMAKE_SOURCE_DIR}/cmake/MediaArchivePack.cmake
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
   COMMENT "Packing Media.rar2"
   VERBATIM)

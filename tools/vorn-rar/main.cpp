@@ -4,6 +4,9 @@
 //   vorn-rar extract ARCHIVE DIR [PASSWORD]
 //   vorn-rar pack ARCHIVE DIR
 // Extraction spreads files over the machine's cores; VORN_RAR_THREADS=1 keeps it serial.
+// Packing stamps each entry with its file's modification time, but never later than
+// SOURCE_DATE_EPOCH (seconds since 1970) when that is set, so that a tree written afresh
+// by a build packs to the same bytes every time.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -359,9 +362,29 @@ uint32_t DosTime(time_t when)
            uint32_t(local.tm_hour) << 11 | uint32_t(local.tm_min) << 5 | uint32_t(local.tm_sec / 2);
 }
 
+// The latest time an entry may carry: SOURCE_DATE_EPOCH when set, else no limit. False
+// when it is set to something that is not a number of seconds.
+bool LatestEntryTime(time_t& latest)
+{
+    latest = static_cast<time_t>(-1);
+    const char* text = std::getenv("SOURCE_DATE_EPOCH");
+    if (!text || !*text)
+        return true;
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || seconds < 0) {
+        PrintError("SOURCE_DATE_EPOCH is not a number of seconds: %s", text);
+        return false;
+    }
+    latest = static_cast<time_t>(seconds);
+    return true;
+}
+
 // Depth first with names in byte order, each folder before its contents, so the same
 // tree always packs to the same archive.
-bool CollectTree(const std::string& folder, const std::string& prefix, std::vector<PackItem>& items)
+bool CollectTree(const std::string& folder, const std::string& prefix, std::vector<PackItem>& items,
+                 time_t latest)
 {
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
@@ -384,11 +407,11 @@ bool CollectTree(const std::string& folder, const std::string& prefix, std::vect
             PrintError("cannot read %s", item.path, std::strerror(errno));
             return false;
         }
-        item.fileTime = DosTime(info.st_mtime);
+        item.fileTime = DosTime(latest >= 0 && info.st_mtime > latest ? latest : info.st_mtime);
         if (S_ISDIR(info.st_mode)) {
             item.directory = true;
             items.push_back(item);
-            if (!CollectTree(item.path, item.name, items))
+            if (!CollectTree(item.path, item.name, items, latest))
                 return false;
         } else if (S_ISREG(info.st_mode)) {
             if (info.st_size > 0xFFFFFFFFLL) {
@@ -407,7 +430,8 @@ bool CollectTree(const std::string& folder, const std::string& prefix, std::vect
 int Pack(const std::string& archivePath, const std::string& sourceRoot)
 {
     std::vector<PackItem> items;
-    if (!CollectTree(sourceRoot, "", items))
+    time_t latest;
+    if (!LatestEntryTime(latest) || !CollectTree(sourceRoot, "", items, latest))
         return 1;
     std::vector<RarWriterEntry> entries;
     for (PackItem& item : items) {
