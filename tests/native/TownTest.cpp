@@ -31,7 +31,11 @@ using namespace Vorn;
 namespace {
 
 const char* const textureFiles[] = { "ground.jpg", "planks.jpg", "shingles.jpg", "sky.jpg", "Wanted_USER.jpg",
-                                     "dial.tga", "Vorn_linenoisemap.tga", "Vorn_grainnoisemap.tga" };
+                                     "dial.tga", "siding.jpg", "brick.jpg", "stone.jpg", "adobe.jpg", "tin.jpg",
+                                     "road.jpg", "mesa.jpg", "signs.jpg", "window.jpg", "door.jpg", "barrel.jpg",
+                                     "crate.jpg", "iron.jpg", "canvas.jpg", "cactus.jpg", "shrub.tga",
+                                     "tumbleweed.tga", "bird.tga", "shadow.tga", "Vorn_linenoisemap.tga",
+                                     "Vorn_grainnoisemap.tga" };
 
 class TownTest : public ::testing::Test {
 protected:
@@ -249,5 +253,69 @@ TEST_F(TownTest, FilmNoisePicturesCarryTheirPatternInTheAlpha)
         EXPECT_GE(most, c.maxAlpha - 20) << c.file;
         EXPECT_GE(sum / count, c.minMean) << c.file;
         EXPECT_LE(sum / count, c.maxMean) << c.file;
+    }
+}
+
+// The drawn pictures at their sizes (none over 512 a side but the sky's panorama, the whole
+// folder a few megabytes), and the cut-outs clear around their shapes: transparent corners,
+// a shadow blob of the right strength, brush that is mostly air, and under the transparent
+// pixels a colour of the cut-out rather than black, so that its edges do not darken when the
+// picture is filtered.
+TEST_F(TownTest, PicturesKeepTheirSizesAndCutOutsTheirAlpha)
+{
+    VornTest::TempDirectory folder;
+    ASSERT_EQ(Town::Write(folder.Path().c_str(), nullptr), 0);
+    size_t bytes = 0;
+    for (const char* file : textureFiles)
+        bytes += folder.Read(std::string("Textures/") + file).size();
+    EXPECT_LT(bytes, 4u << 20);
+
+    const int any = -1;
+    const struct {
+        const char* file;
+        int32_t width, height;
+        int centreAlpha;                   // any, or within 10 of this
+        double minMeanAlpha, maxMeanAlpha; // over the whole picture, 0 to 255
+    } cases[] = {
+        { "sky.jpg", 1024, 256, any, 255, 255 },       { "signs.jpg", 512, 1024, any, 255, 255 },
+        { "road.jpg", 512, 512, any, 255, 255 },       { "mesa.jpg", 512, 256, any, 255, 255 },
+        { "Wanted_USER.jpg", 256, 320, any, 255, 255 }, { "window.jpg", 128, 256, any, 255, 255 },
+        { "door.jpg", 128, 256, any, 255, 255 },       { "cactus.jpg", 128, 256, any, 255, 255 },
+        { "shadow.tga", 64, 64, 140, 30, 60 },         { "shrub.tga", 128, 128, any, 5, 80 },
+        { "tumbleweed.tga", 128, 128, any, 20, 140 },  { "bird.tga", 64, 64, 255, 10, 90 },
+    };
+    VirtualDirectory textures{ String((folder.Path() + "/Textures").c_str()) };
+    for (const auto& c : cases) {
+        VirtualFile* file = new VirtualFile(String(c.file));
+        textures.AttachFile(file);
+        Pointer<Image> image = new Image(file, String(c.file));
+        ASSERT_NE(image->GetData(), nullptr) << c.file;
+        EXPECT_EQ(image->GetWidth(), c.width) << c.file;
+        EXPECT_EQ(image->GetHeight(), c.height) << c.file;
+        const bool cutOut = c.maxMeanAlpha < 255;
+        ASSERT_EQ(image->GetFormat(), cutOut ? PixelRgba : PixelRgb) << c.file;
+        if (!cutOut)
+            continue;
+        const int32_t w = image->GetWidth(), h = image->GetHeight();
+        auto pixel = [&](int32_t x, int32_t y) { return image->GetData() + 4 * (size_t(y) * size_t(w) + size_t(x)); };
+        for (const auto& corner : { std::make_pair(0, 0), std::make_pair(w - 1, 0), std::make_pair(0, h - 1), std::make_pair(w - 1, h - 1) })
+            EXPECT_EQ(pixel(corner.first, corner.second)[3], 0) << c.file;
+        if (c.centreAlpha != any) {
+            EXPECT_NEAR(pixel(w / 2, h / 2)[3], c.centreAlpha, 10) << c.file;
+        }
+        double sum = 0;
+        int blackUnderClear = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint8_t* p = pixel(x, y);
+                sum += p[3];
+                if (p[3] == 0 && p[0] + p[1] + p[2] < 30)
+                    ++blackUnderClear;
+            }
+        EXPECT_GE(sum / (w * h), c.minMeanAlpha) << c.file;
+        EXPECT_LE(sum / (w * h), c.maxMeanAlpha) << c.file;
+        if (std::string(c.file) != "shadow.tga") {
+            EXPECT_EQ(blackUnderClear, 0) << c.file;
+        }
     }
 }
