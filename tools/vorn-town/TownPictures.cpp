@@ -222,6 +222,7 @@ void PaintStrokes(Canvas& canvas, const std::vector<UiArt::Stroke>& strokes, con
 {
     const int w = canvas.Width(), h = canvas.Height();
     std::vector<float> cover(size_t(w) * size_t(h), 0.0f);
+    int touchedLeft = w, touchedRight = -1, touchedBottom = h, touchedTop = -1; // only this box is blended
     auto segment = [&](UiArt::Point a, UiArt::Point b, float radius) {
         const int left = int(std::floor(std::min(a.x, b.x) - radius - 1)), right = int(std::ceil(std::max(a.x, b.x) + radius + 1));
         const int bottom = int(std::floor(std::min(a.y, b.y) - radius - 1)), top = int(std::ceil(std::max(a.y, b.y) + radius + 1));
@@ -239,6 +240,8 @@ void PaintStrokes(Canvas& canvas, const std::vector<UiArt::Stroke>& strokes, con
                 const float c = UiArt::Clamp01(radius + 0.5f - std::sqrt(ex * ex + ey * ey));
                 float& slot = cover[size_t(py) * size_t(w) + size_t(px)];
                 slot = std::max(slot, c);
+                touchedLeft = std::min(touchedLeft, px), touchedRight = std::max(touchedRight, px);
+                touchedBottom = std::min(touchedBottom, py), touchedTop = std::max(touchedTop, py);
             }
     };
     for (const UiArt::Stroke& stroke : strokes) {
@@ -247,8 +250,8 @@ void PaintStrokes(Canvas& canvas, const std::vector<UiArt::Stroke>& strokes, con
         for (size_t i = 1; i < stroke.points.size(); ++i)
             segment(stroke.points[i - 1], stroke.points[i], stroke.radius);
     }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
+    for (int y = touchedBottom; y <= touchedTop; ++y)
+        for (int x = touchedLeft; x <= touchedRight; ++x)
             canvas.Blend(x, y, color, cover[size_t(y) * size_t(w) + size_t(x)]);
 }
 
@@ -829,6 +832,7 @@ Canvas DrawSigns()
         { 0x8A6A4A, 0x3A2A1E, 0x2E2218 }, // DUSTVALE
     };
     Canvas canvas(width, height);
+    Canvas letters(width, height); // each board's word, in its own rows
     for (int b = 0; b < SignBoardCount; ++b) {
         const int bottom = (SignBoardCount - 1 - b) * board;
         const Paint& paint = paints[b];
@@ -857,7 +861,6 @@ Canvas DrawSigns()
             style.size *= fits;
         const std::vector<UiArt::Stroke> word = style.Centred(SignBoards[b], float(width) / 2, cy);
         PaintStrokes(canvas, Shifted(word, 1.8f, -1.8f), Rgba{ 0.08f, 0.05f, 0.03f, bareWood ? 0.3f : 0.55f });
-        Canvas letters(width, height);
         PaintStrokes(letters, word, Hex(paint.letters));
         for (int y = bottom; y < bottom + board; ++y)
             for (int x = 0; x < width; ++x) {
