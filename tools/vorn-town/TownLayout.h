@@ -52,6 +52,7 @@ constexpr Plot Plots[] = {
 const Vector3 Church = Vector3(0.0f, 0.0f, 70.0f);       // middle of its south wall
 const Vector3 ClockDial = Vector3(0.0f, 15.0f, 68.6f);   // centre of the dial, facing -z
 constexpr float ClockRadius = 1.6f;
+const Vector3 Belfry = Vector3(0.0f, 17.5f, 70.0f);      // where the bell hangs, above the dial
 
 // The sheriff's poster, on the sheriff's street wall (x = +12, facing west).
 const Vector3 Poster = Vector3(11.9f, 2.4f, -25.0f);     // centre of the poster
@@ -63,6 +64,7 @@ const Vector3 Windmill = Vector3(-32.0f, 0.0f, 40.0f);   // behind the west side
 constexpr float WindmillHubHeight = 12.0f;
 const Vector3 Wagon = Vector3(5.5f, 0.0f, -40.0f);        // in the street, by the hotel
 const Vector3 SaloonDoors = Vector3(-12.0f, 0.4f, -10.5f); // the swinging doors, facing east
+const Vector3 SaloonPiano = Vector3(-20.0f, 1.4f, -13.0f); // the upright, inside against the south wall
 const Vector3 HotelSign = Vector3(8.0f, 4.6f, -42.0f);     // hangs over the boardwalk
 
 // The telegraph line runs along the east edge of the road out of town to the south.
