@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/animation/ClockHourController.h"
 #include "engine/animation/ClockMinuteController.h"
 #include "engine/animation/ScreensaverController.h"
 #include "engine/audio/SoundNode.h"
+#include "engine/audio/SoundNode2.h"
 #include "engine/core/Stream.h"
 #include "engine/render/PostRenderEffect.h"
 #include "engine/render/Texture.h"
@@ -55,7 +57,7 @@ VirtualDirectory* Mount(const VornTest::TempDirectory& folder)
     for (const char* file : textureFiles)
         textures->AttachFile(new VirtualFile(String(file)));
     VirtualDirectory* sounds = new VirtualDirectory(String("Sounds"), top);
-    for (const char* file : { "music.ogg", "projector.ogg", "windmill.ogg" })
+    for (const char* file : { "music.ogg", "projector.ogg", "windmill.ogg", "bell.ogg", "piano.ogg", "wind1.ogg", "wind2.ogg" })
         sounds->AttachFile(new VirtualFile(String(file)));
     EXPECT_EQ(FileManager::GetRoot()->AttachDirectory(top), 0);
     return top;
@@ -117,14 +119,39 @@ TEST_F(TownTest, SceneLoadsWithTheObjectsTheSaverLooksFor)
         EXPECT_NE(tour.GetSet(i).camera, nullptr) << i;
         EXPECT_GE(tour.GetSet(i).duration, 8.0) << i;
     }
-    // The names the saver looks for; the music loops everywhere, the sign's creak is placed.
-    for (const char* name : { "Sound Music", "Sound Plenka", "Sound Sign" }) {
-        Object* sound = loaded->GetObjectByName(String(name));
-        ASSERT_NE(sound, nullptr) << name;
-        ASSERT_TRUE(sound->IsKindOf(SoundNode::TYPE)) << name;
-        EXPECT_TRUE(static_cast<SoundNode*>(sound)->IsLooping()) << name;
-        EXPECT_EQ(static_cast<SoundNode*>(sound)->positional, std::string(name) == "Sound Sign") << name;
+    // The names the saver looks for, and the placed sounds. Each source found its file:
+    // a misspelt path would leave it silent without a word. The bell does not loop but is
+    // struck again every quarter of a minute.
+    const auto written = [](const String& path) {
+        VirtualFile* file = FileManager::FindFile(path);
+        if (!file || file->Open(VirtualFile::ReadMode) != 0)
+            return false;
+        file->Close();
+        return true;
+    };
+    const struct {
+        const char* name;
+        bool positional, looping;
+    } sources[] = { { "Sound Music", false, true }, { "Sound Plenka", false, true }, { "Sound Bell", true, false },
+                    { "Sound Windmill", true, true }, { "Sound Piano", true, true } };
+    for (const auto& source : sources) {
+        Object* found = loaded->GetObjectByName(String(source.name));
+        ASSERT_NE(found, nullptr) << source.name;
+        ASSERT_TRUE(found->IsKindOf(SoundNode::TYPE)) << source.name;
+        const SoundNode& sound = *static_cast<SoundNode*>(found);
+        EXPECT_EQ(sound.IsLooping(), source.looping) << source.name;
+        EXPECT_EQ(sound.positional, source.positional) << source.name;
+        EXPECT_TRUE(written(sound.soundFile)) << source.name;
     }
+    EXPECT_NEAR(static_cast<SoundNode*>(loaded->GetObjectByName(String("Sound Bell")))->GetRate(), 1.0f / 15.0f, 1e-4f);
+    Object* wind = loaded->GetObjectByName(String("Sound Wind"));
+    ASSERT_NE(wind, nullptr);
+    ASSERT_TRUE(wind->IsKindOf(SoundNode2::TYPE));
+    const SoundNode2& gusts = *static_cast<SoundNode2*>(wind);
+    EXPECT_TRUE(written(gusts.soundFileA));
+    EXPECT_TRUE(written(gusts.soundFileB));
+    // The next gust stops the one still blowing: the shortest interval outlasts both.
+    EXPECT_GE(gusts.GetInterval() - gusts.GetJitter(), 9.0f);
     Array<Object*> hands(1, 1);
     loaded->CollectObjectsByType(ClockHourController::TYPE, hands);
     loaded->CollectObjectsByType(ClockMinuteController::TYPE, hands);
@@ -177,19 +204,28 @@ TEST_F(TownTest, EveryShotLooksAtItsTargetFromAboveTheGround)
     DestroyRenderer();
 }
 
-// The sounds decode to what was made: the tune half a minute or more of stereo, the
-// loops at a level that is heard but not clipped, and no jump where each loop wraps.
+// The sounds decode to what was made: the tune a minute or more of stereo, every sound at a
+// level that is heard but not clipped, no jump where a loop wraps, and the sounds played
+// once (the bell, the gusts) ending in silence, since the restart or the other gust would
+// otherwise cut them off with a click. The levels are printed to be read by ear's proxy.
 TEST_F(TownTest, SoundsDecodeAtSaneLevelsAndLoopWithoutAJump)
 {
     const struct {
         const char* file;
         int channels;
         double minSeconds;
-    } expected[] = { { "music.ogg", 2, 30.0 }, { "projector.ogg", 1, 1.9 }, { "windmill.ogg", 1, 3.9 } };
+        bool loops;
+        double minRms, maxRms;
+    } expected[] = { { "music.ogg", 2, 60.0, true, 0.06, 0.3 },   { "projector.ogg", 1, 3.9, true, 0.03, 0.3 },
+                     { "windmill.ogg", 1, 7.9, true, 0.02, 0.3 }, { "bell.ogg", 1, 10.0, false, 0.02, 0.3 },
+                     { "piano.ogg", 1, 30.0, true, 0.05, 0.3 },   { "wind1.ogg", 1, 7.0, false, 0.05, 0.3 },
+                     { "wind2.ogg", 1, 8.5, false, 0.05, 0.3 } };
     const std::vector<Town::Sound> sounds = Town::MakeSounds();
-    ASSERT_EQ(sounds.size(), 3u);
+    ASSERT_EQ(sounds.size(), sizeof(expected) / sizeof(expected[0]));
+    size_t totalBytes = 0;
     for (size_t i = 0; i < sounds.size(); ++i) {
         EXPECT_STREQ(sounds[i].file, expected[i].file);
+        totalBytes += sounds[i].ogg.size();
         OggDecoder decoder;
         ASSERT_EQ(decoder.Open(sounds[i].ogg.data(), sounds[i].ogg.size()), SoundErrorNone) << sounds[i].file;
         EXPECT_EQ(decoder.GetChannels(), expected[i].channels) << sounds[i].file;
@@ -197,6 +233,7 @@ TEST_F(TownTest, SoundsDecodeAtSaneLevelsAndLoopWithoutAJump)
         std::vector<float> chunk(4096 * 2);
         for (int got; (got = decoder.Read(chunk.data(), 4096, 2)) > 0;)
             all.insert(all.end(), chunk.begin(), chunk.begin() + got * 2);
+        ASSERT_GT(all.size(), 2u) << sounds[i].file;
         const double seconds = double(all.size() / 2) / double(decoder.GetRate());
         EXPECT_GE(seconds, expected[i].minSeconds) << sounds[i].file;
         double sum = 0, peak = 0;
@@ -205,15 +242,27 @@ TEST_F(TownTest, SoundsDecodeAtSaneLevelsAndLoopWithoutAJump)
             peak = std::max(peak, double(std::fabs(s)));
         }
         const double rms = std::sqrt(sum / double(all.size()));
-        EXPECT_GT(rms, 0.03) << sounds[i].file;
+        std::printf("[  sound   ] %-14s %6.1f s %7zu bytes  RMS %6.1f dB  peak %6.1f dB\n", sounds[i].file, seconds,
+                    sounds[i].ogg.size(), 20 * std::log10(rms + 1e-12), 20 * std::log10(peak + 1e-12));
+        EXPECT_GT(rms, expected[i].minRms) << sounds[i].file;
+        EXPECT_LT(rms, expected[i].maxRms) << sounds[i].file;
         EXPECT_LT(peak, 0.99) << sounds[i].file;
-        // Across the wrap the step is no bigger than the sound's own steps elsewhere.
-        double largestStep = 0;
-        for (size_t s = 2; s < all.size(); ++s)
-            largestStep = std::max(largestStep, double(std::fabs(all[s] - all[s - 2])));
-        const double wrapStep = std::fabs(all.front() - all[all.size() - 2]);
-        EXPECT_LE(wrapStep, largestStep * 0.75 + 0.01) << sounds[i].file;
+        if (expected[i].loops) {
+            // Across the wrap the step is no bigger than the sound's own steps elsewhere.
+            double largestStep = 0;
+            for (size_t s = 2; s < all.size(); ++s)
+                largestStep = std::max(largestStep, double(std::fabs(all[s] - all[s - 2])));
+            const double wrapStep = std::fabs(all.front() - all[all.size() - 2]);
+            EXPECT_LE(wrapStep, largestStep * 0.75 + 0.01) << sounds[i].file;
+        } else {
+            double tail = 0;
+            for (size_t s = all.size() - size_t(decoder.GetRate() / 10) * 2; s < all.size(); ++s)
+                tail = std::max(tail, double(std::fabs(all[s])));
+            EXPECT_LT(tail, 0.01) << sounds[i].file;
+        }
     }
+    // The archive's share: the whole of it must stay well under its limit.
+    EXPECT_LT(totalBytes, size_t(3) << 20);
 }
 
 // The film look's noise pictures: 32-bit, of their sizes, an almost white colour everywhere

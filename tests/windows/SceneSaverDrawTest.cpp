@@ -449,8 +449,8 @@ TEST_F(SceneSaverDraw, SoundSwitchesAndFilmStrengthSetTheSoundNodes)
     const struct {
         bool sfx, music;
         const char* filmPower;
-        int32_t musicVolume, signVolume, projectorVolume;
-        bool signPlaying;
+        int32_t musicVolume, windmillVolume, projectorVolume;
+        bool windmillPlaying;
     } cases[] = {
         { true, true, "0.3", 60, 35, 6, true },
         // The rattle's volume follows the film even then, but its node no longer plays.
@@ -470,14 +470,14 @@ TEST_F(SceneSaverDraw, SoundSwitchesAndFilmStrengthSetTheSoundNodes)
             return static_cast<SoundNode*>(found);
         };
         SoundNode* music = node("Sound Music");
-        SoundNode* sign = node("Sound Sign");
+        SoundNode* windmill = node("Sound Windmill");
         SoundNode* projector = node("Sound Plenka");
-        ASSERT_TRUE(music && sign && projector);
+        ASSERT_TRUE(music && windmill && projector);
         const std::string label = std::string("SFX ") + (c.sfx ? "on" : "off") + ", music " + (c.music ? "on" : "off");
         EXPECT_EQ(music->GetVolume(), c.musicVolume) << label;
         EXPECT_TRUE(music->playing) << label;
-        EXPECT_EQ(sign->GetVolume(), c.signVolume) << label;
-        EXPECT_EQ(sign->playing, c.signPlaying) << label;
+        EXPECT_EQ(windmill->GetVolume(), c.windmillVolume) << label;
+        EXPECT_EQ(windmill->playing, c.windmillPlaying) << label;
         EXPECT_EQ(projector->GetVolume(), c.projectorVolume) << label;
         EXPECT_EQ(projector->playing, c.sfx) << label;
         TearDown();

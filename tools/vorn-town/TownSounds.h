@@ -16,8 +16,10 @@ struct Sound {
     std::vector<uint8_t> ogg;
 };
 
-// The tune (plucked strings and a reed voice over a slow walk of chords), the projector's
-// rattle and the windmill's creak. An empty list when the encoder fails.
+// In this order: the tune (plucked strings and a reed voice over a slow walk of chords),
+// the projector's rattle, the windmill's creak, which all loop; the church bell, struck once
+// and ringing out to silence; the saloon piano's rag, looping; two gusts of wind, each from
+// silence to silence. An empty list when the encoder fails.
 std::vector<Sound> MakeSounds();
 
 } // namespace Town
