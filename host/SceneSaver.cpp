@@ -7,6 +7,7 @@
 #include "engine/animation/ScreensaverController.h"
 #include "engine/audio/SoundManager.h"
 #include "engine/audio/SoundNode.h"
+#include "engine/audio/SoundNode2.h"
 #include "engine/core/Log.h"
 #include "engine/core/Status.h"
 #include "engine/render/ColorEffect.h"
@@ -124,6 +125,12 @@ void SceneSaver::ApplySoundSettings()
             if (node.GetChannel())
                 SoundManager::ChannelStop(node.GetChannel());
         }
+        // Two-sound sources are effects too (the town's wind): with effects off they are
+        // silenced rather than left blowing.
+        Array<Object*> pairs(1, 4);
+        sceneRoot->CollectObjectsByType(SoundNode2::TYPE, pairs);
+        for (int32_t i = 0; i < pairs.GetCount(); ++i)
+            static_cast<SoundNode2*>(pairs[i])->SetVolume(0);
     }
     Object* music = sceneRoot->GetObjectByName(String("Sound Music"));
     if (music && music->IsKindOf(SoundNode::TYPE) && !settings.Music)

@@ -18,6 +18,7 @@
 
 #include "engine/animation/ScreensaverController.h"
 #include "engine/audio/SoundNode.h"
+#include "engine/audio/SoundNode2.h"
 #include "engine/core/Array.h"
 #include "engine/core/MathUtil.h"
 #include "engine/render/ColorEffect.h"
@@ -480,6 +481,10 @@ TEST_F(SceneSaverDraw, SoundSwitchesAndFilmStrengthSetTheSoundNodes)
         EXPECT_EQ(windmill->playing, c.windmillPlaying) << label;
         EXPECT_EQ(projector->GetVolume(), c.projectorVolume) << label;
         EXPECT_EQ(projector->playing, c.sfx) << label;
+        // The wind's two-sound source is an effect too.
+        Object* wind = saver->GetSceneRoot()->GetObjectByName(String("Sound Wind"));
+        ASSERT_TRUE(wind && wind->IsKindOf(SoundNode2::TYPE)) << label;
+        EXPECT_EQ(static_cast<SoundNode2*>(wind)->GetVolume(), c.sfx ? 40 : 0) << label;
         TearDown();
     }
 }
