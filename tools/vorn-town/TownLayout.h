@@ -59,7 +59,7 @@ const Vector3 Poster = Vector3(11.9f, 2.4f, -25.0f);     // centre of the poster
 
 // Landmarks around the street.
 const Vector3 Well = Vector3(-5.0f, 0.0f, 56.0f);        // on the church square
-const Vector3 WaterTower = Vector3(26.0f, 0.0f, 10.0f);  // behind the east side
+const Vector3 WaterTower = Vector3(28.5f, 0.0f, 10.0f);  // behind the east side, clear of the feed store
 const Vector3 Windmill = Vector3(-32.0f, 0.0f, 40.0f);   // behind the west side; hub at 12 m
 constexpr float WindmillHubHeight = 12.0f;
 const Vector3 Wagon = Vector3(5.5f, 0.0f, -40.0f);        // in the street, by the hotel
