@@ -1,6 +1,9 @@
 // The parts the town is built from, each in a file of its own:
 //   TownLand.cpp    the ground, the sky and what lies around the town
-//   TownStreet.cpp  the main street's buildings and the clock tower
+//   TownStreet.cpp  the main street's buildings, boardwalks and swinging things
+//   TownProps.cpp   what stands about the street: rails, barrels, crates, the wagon, the
+//                   well, fences, the water tower, the telegraph line, the town's sign
+//   TownChurch.cpp  the church closing the street, its clock and weather vane
 //   TownSoundSources.cpp  where the sounds play from
 //   TownTour.cpp    the camera shots of the tour
 // TownLayout.h holds the places they share.
@@ -16,6 +19,10 @@ namespace Town {
 
 void BuildLand(SceneNode& root, const Materials& materials);
 void BuildStreet(SceneNode& root, const Materials& materials);
+// Both add their standing faces to the street's builder; the church's moving parts get
+// nodes of their own under `street`.
+void BuildStreetProps(SceneNode& street, MeshBuilder& mesh);
+void BuildChurch(SceneNode& street, MeshBuilder& mesh, const Materials& materials);
 void PlaceSounds(SceneNode& root);
 void BuildTour(SceneNode& root);
 
