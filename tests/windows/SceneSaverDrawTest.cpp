@@ -372,8 +372,9 @@ TEST_F(SceneSaverDraw, SceneWithoutCameraSetsNeverFades)
 
 // --- The user's photo --------------------------------------------------------------------------
 
-// The poster through a camera standing in the street, looking straight at it (the poster
-// hangs on the sheriff's wall facing -x, its middle at (6.9, 2.6, 10.2)).
+// The poster through a camera standing in the street 4 m in front of it, looking straight
+// at it (the poster hangs on the sheriff's street wall facing -x, its middle at
+// (11.9, 2.4, -25)).
 TEST_F(SceneSaverDraw, UserPhotoReplacesThePosterAndADamagedOrOversizedOneLeavesIt)
 {
     const std::string photo = saver->PhotoPath(true).GetBuffer();
@@ -418,7 +419,7 @@ TEST_F(SceneSaverDraw, UserPhotoReplacesThePosterAndADamagedOrOversizedOneLeaves
             static_cast<SepiaFilmPostRenderEffect*>(films[f])->film = false;
         }
         Pointer<Camera> look = new Camera(String("Poster Look"));
-        look->localTransform = Transform(Vector3(3.0f, 2.6f, 10.2f),
+        look->localTransform = Transform(Vector3(7.9f, 2.4f, -25.0f),
                                          Quaternion::FromAxisAngle(Vector3(0, 1, 0), -HalfPi), Vector3(1, 1, 1));
         ASSERT_EQ(SceneAuthoring::AttachChild(*town, look.Get()), 0);
         town->UpdateGeometricState(0.0, true);

@@ -195,7 +195,10 @@ void Porch(const Builder& b, float top, const char* roof)
     b.Quad("planks.jpg", under, Vector3(0, -1, 0), 1.6f, DarkWood, UndersideShade);
     // The fascia board along its front edge.
     b.Box("planks.jpg", out - 0.05f, out + 0.02f, 0, L, edge - 0.3f, edge, DarkWood);
-    const int spans = std::max(1, int(std::ceil(L / 3.2f)));
+    // An odd number of spans, so that no post stands before the middle of the front,
+    // where the door (or the sheriff's poster) is.
+    int spans = std::max(1, int(std::ceil(L / 3.2f)));
+    spans += spans % 2 == 0 ? 1 : 0;
     for (int i = 0; i <= spans; ++i) {
         const float a = 0.15f + (L - 0.3f) * float(i) / float(spans);
         b.Box("planks.jpg", out + 0.1f, out + 0.26f, a - 0.08f, a + 0.08f, Layout::BoardwalkHeight, edge - 0.3f,
