@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/animation/ClockHourController.h"
 #include "engine/animation/ClockMinuteController.h"
@@ -20,11 +22,15 @@
 #include "engine/resources/Image.h"
 #include "engine/resources/VirtualDirectory.h"
 #include "engine/resources/VirtualFile.h"
+#include "engine/render/TextureEffect.h"
+#include "engine/scene/BoundingVolume.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/GeometryNode.h"
 #include "engine/scene/SceneNode.h"
 #include "tests/support/RecordingRenderer.h"
 #include "tests/support/TempDirectory.h"
 #include "tools/vorn-town/Town.h"
+#include "tools/vorn-town/TownLayout.h"
 #include "tools/vorn-town/TownSounds.h"
 #include "audiolib/core/OggDecoder.h"
 
@@ -53,9 +59,14 @@ VirtualDirectory* Mount(const VornTest::TempDirectory& folder)
 {
     VirtualDirectory* top = new VirtualDirectory(String(folder.Path().c_str()));
     top->AttachFile(new VirtualFile(String("Main.STR")));
+    // Every picture the tool wrote: the scene names each one it uses.
     VirtualDirectory* textures = new VirtualDirectory(String("Textures"), top);
-    for (const char* file : textureFiles)
-        textures->AttachFile(new VirtualFile(String(file)));
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path() + "/Textures"))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    for (const std::string& file : written)
+        textures->AttachFile(new VirtualFile(String(file.c_str())));
     VirtualDirectory* sounds = new VirtualDirectory(String("Sounds"), top);
     for (const char* file : { "music.ogg", "projector.ogg", "windmill.ogg", "bell.ogg", "piano.ogg", "wind1.ogg", "wind2.ogg" })
         sounds->AttachFile(new VirtualFile(String(file)));
@@ -76,6 +87,40 @@ Pointer<Object> WriteAndLoad(const VornTest::TempDirectory& folder, VirtualDirec
     EXPECT_EQ(ReadScene(*file, loaded), 0);
     file->Close();
     return loaded;
+}
+
+// The draw calls of a subtree: one for every geometry node that has an effect.
+int DrawCalls(const Node& node)
+{
+    if (node.IsKindOf(GeometryNode::TYPE))
+        return static_cast<const GeometryNode&>(node).GetEffect() ? 1 : 0;
+    int calls = 0;
+    if (node.IsKindOf(SceneNode::TYPE)) {
+        const SceneNode& group = static_cast<const SceneNode&>(node);
+        for (int32_t i = 0; i < group.GetChildCount(); ++i)
+            if (const Node* child = group.GetChild(i))
+                calls += DrawCalls(*child);
+    }
+    return calls;
+}
+
+// The meshes under a node whose texture has that name.
+void MeshesWithTexture(const Node& node, const char* texture, std::vector<const GeometryNode*>& found)
+{
+    if (node.IsKindOf(GeometryNode::TYPE)) {
+        const auto* effect = static_cast<const GeometryNode&>(node).GetEffect();
+        if (effect && effect->IsKindOf(TextureEffect::TYPE) &&
+            static_cast<const TextureEffect*>(effect)->GetTexture() &&
+            static_cast<const TextureEffect*>(effect)->GetTexture()->GetName() == String(texture))
+            found.push_back(static_cast<const GeometryNode*>(&node));
+        return;
+    }
+    if (node.IsKindOf(SceneNode::TYPE)) {
+        const SceneNode& group = static_cast<const SceneNode&>(node);
+        for (int32_t i = 0; i < group.GetChildCount(); ++i)
+            if (const Node* child = group.GetChild(i))
+                MeshesWithTexture(*child, texture, found);
+    }
 }
 
 } // namespace
@@ -367,4 +412,50 @@ TEST_F(TownTest, PicturesKeepTheirSizesAndCutOutsTheirAlpha)
             EXPECT_EQ(blackUnderClear, 0) << c.file;
         }
     }
+}
+
+// The street is merged into few meshes, yet the clock's hands still stand just in front of
+// its dial on the tower, and the poster (whose picture the user's photo replaces) is a
+// mesh of its own on the sheriff's wall where the saver's poster shot looks.
+TEST_F(TownTest, StreetDrawsInFewCallsWithTheClockHandsOnTheDialAndThePosterOnItsWall)
+{
+    VornTest::TempDirectory folder;
+    VirtualDirectory* mounted = nullptr;
+    Pointer<Object> loaded = WriteAndLoad(folder, mounted);
+    ASSERT_NE(loaded, nullptr);
+    Node& town = static_cast<Node&>(*loaded);
+    town.UpdateGeometricState(0.0, true);
+
+    Object* street = loaded->GetObjectByName(String("Main Street"));
+    ASSERT_NE(street, nullptr);
+    ASSERT_TRUE(street->IsKindOf(SceneNode::TYPE));
+    const int calls = DrawCalls(*static_cast<Node*>(street));
+    EXPECT_GE(calls, 30) << "the street has hardly any meshes";
+    EXPECT_LE(calls, 250) << "the street's static faces are no longer merged";
+
+    const Vector3 dial = Town::Layout::ClockDial;
+    const Rtti* handTypes[] = { &ClockHourController::TYPE, &ClockMinuteController::TYPE };
+    for (const Rtti* type : handTypes) {
+        Array<Object*> found(1, 1);
+        loaded->CollectObjectsByType(*type, found);
+        ASSERT_EQ(found.GetCount(), 1);
+        const Node* hand = static_cast<Controller*>(found[0])->GetControlledNode();
+        ASSERT_NE(hand, nullptr);
+        const Vector3 at = hand->GetWorldPosition();
+        EXPECT_NEAR(at.x, dial.x, 0.01f);
+        EXPECT_NEAR(at.y, dial.y, 0.01f);
+        // In front of the dial, on the street's side, and not lost in the air before it.
+        EXPECT_LT(at.z, dial.z);
+        EXPECT_GT(at.z, dial.z - 0.3f);
+    }
+
+    std::vector<const GeometryNode*> posters;
+    MeshesWithTexture(town, "Wanted_USER.jpg", posters);
+    ASSERT_EQ(posters.size(), 1u);
+    const Vector3 centre = posters[0]->GetWorldBound()->GetCenter();
+    const Vector3 poster = Town::Layout::Poster;
+    EXPECT_NEAR(centre.x, poster.x, 0.05f);
+    EXPECT_NEAR(centre.y, poster.y, 0.1f);
+    EXPECT_NEAR(centre.z, poster.z, 0.1f);
+    delete mounted;
 }
