@@ -164,11 +164,11 @@ void MeshBuilder::Box(const char* picture, const Vector3& low, const Vector3& hi
 {
     const float x0 = low.x, y0 = low.y, z0 = low.z, x1 = high.x, y1 = high.y, z1 = high.z;
     const Vector3 sides[5][4] = {
-        { { x0, y0, z0 }, { x1, y0, z0 }, { x1, y1, z0 }, { x0, y1, z0 } }, // south
-        { { x1, y0, z1 }, { x0, y0, z1 }, { x0, y1, z1 }, { x1, y1, z1 } }, // north
-        { { x0, y0, z1 }, { x0, y0, z0 }, { x0, y1, z0 }, { x0, y1, z1 } }, // west
-        { { x1, y0, z0 }, { x1, y0, z1 }, { x1, y1, z1 }, { x1, y1, z0 } }, // east
-        { { x0, y1, z0 }, { x1, y1, z0 }, { x1, y1, z1 }, { x0, y1, z1 } }, // top
+        { { x1, y0, z0 }, { x0, y0, z0 }, { x0, y1, z0 }, { x1, y1, z0 } }, // south
+        { { x0, y0, z1 }, { x1, y0, z1 }, { x1, y1, z1 }, { x0, y1, z1 } }, // north
+        { { x0, y0, z0 }, { x0, y0, z1 }, { x0, y1, z1 }, { x0, y1, z0 } }, // west
+        { { x1, y0, z1 }, { x1, y0, z0 }, { x1, y1, z0 }, { x1, y1, z1 } }, // east
+        { { x1, y1, z0 }, { x0, y1, z0 }, { x0, y1, z1 }, { x1, y1, z1 } }, // top
     };
     for (const auto& side : sides)
         Panel(picture, side, tile, tint);
@@ -181,11 +181,11 @@ void MeshBuilder::TurnedBox(const char* picture, const Vector3& centre, const Ve
     auto place = [&](float x, float y, float z) { return Vector3(centre.x + c * x + s * z, centre.y + y, centre.z - s * x + c * z); };
     const float hx = size.x / 2, hz = size.z / 2, h = size.y;
     const Vector3 sides[5][4] = {
-        { place(-hx, 0, -hz), place(hx, 0, -hz), place(hx, h, -hz), place(-hx, h, -hz) },
-        { place(hx, 0, hz), place(-hx, 0, hz), place(-hx, h, hz), place(hx, h, hz) },
-        { place(-hx, 0, hz), place(-hx, 0, -hz), place(-hx, h, -hz), place(-hx, h, hz) },
-        { place(hx, 0, -hz), place(hx, 0, hz), place(hx, h, hz), place(hx, h, -hz) },
-        { place(-hx, h, -hz), place(hx, h, -hz), place(hx, h, hz), place(-hx, h, hz) },
+        { place(hx, 0, -hz), place(-hx, 0, -hz), place(-hx, h, -hz), place(hx, h, -hz) },
+        { place(-hx, 0, hz), place(hx, 0, hz), place(hx, h, hz), place(-hx, h, hz) },
+        { place(-hx, 0, -hz), place(-hx, 0, hz), place(-hx, h, hz), place(-hx, h, -hz) },
+        { place(hx, 0, hz), place(hx, 0, -hz), place(hx, h, -hz), place(hx, h, hz) },
+        { place(hx, h, -hz), place(-hx, h, -hz), place(-hx, h, hz), place(hx, h, hz) },
     };
     for (const auto& side : sides)
         Panel(picture, side, tile, tint);
