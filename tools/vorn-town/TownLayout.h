@@ -65,7 +65,7 @@ constexpr float WindmillHubHeight = 12.0f;
 const Vector3 Wagon = Vector3(5.5f, 0.0f, -40.0f);        // in the street, by the hotel
 const Vector3 SaloonDoors = Vector3(-12.0f, 0.4f, -10.5f); // the swinging doors, facing east
 const Vector3 SaloonPiano = Vector3(-20.0f, 1.4f, -13.0f); // the upright, inside against the south wall
-const Vector3 HotelSign = Vector3(8.0f, 4.6f, -42.0f);     // hangs over the boardwalk
+const Vector3 HotelSign = Vector3(8.0f, 3.6f, -42.0f);     // hangs under the balcony, over the street
 
 // The telegraph line runs along the east edge of the road out of town to the south.
 constexpr float TelegraphX = 15.5f;
