@@ -159,10 +159,18 @@ TEST_F(TownTest, SceneLoadsWithTheObjectsTheSaverLooksFor)
     loaded->CollectObjectsByType(ScreensaverController::TYPE, found);
     ASSERT_EQ(found.GetCount(), 1);
     const ScreensaverController& tour = *static_cast<ScreensaverController*>(found[0]);
-    ASSERT_EQ(tour.GetSetCount(), 2);
+    // At least twenty shots of 8 to 20 s, each its own camera named by number and subject.
+    ASSERT_GE(tour.GetSetCount(), 20);
     for (int32_t i = 0; i < tour.GetSetCount(); ++i) {
-        EXPECT_NE(tour.GetSet(i).camera, nullptr) << i;
-        EXPECT_GE(tour.GetSet(i).duration, 8.0) << i;
+        const CameraSet& set = tour.GetSet(i);
+        ASSERT_NE(set.camera, nullptr) << i;
+        char number[16];
+        std::snprintf(number, sizeof number, "Camera %02d ", int(i + 1));
+        EXPECT_EQ(std::string(set.camera->GetName().GetBuffer()).rfind(number, 0), 0u) << set.camera->GetName().GetBuffer();
+        EXPECT_GE(set.duration, 8.0) << i;
+        EXPECT_LE(set.duration, 20.0) << i;
+        EXPECT_NE(set.cameraAnimation, nullptr) << i;
+        EXPECT_NE(set.targetAnimation, nullptr) << i;
     }
     // The names the saver looks for, and the placed sounds. Each source found its file:
     // a misspelt path would leave it silent without a word. The bell does not loop but is
@@ -217,8 +225,9 @@ TEST_F(TownTest, SceneLoadsWithTheObjectsTheSaverLooksFor)
     delete mounted;
 }
 
-// Every shot of the tour, sampled through two full rounds: the camera current for the shot
-// is above the ground, inside the sky band, and looks at its target.
+// Every shot of the tour, sampled until each has been current: its camera is above the
+// ground, within the land, outside every building, looks at its target and turns no faster
+// than a slow pan (20 degrees a second) within a shot.
 TEST_F(TownTest, EveryShotLooksAtItsTargetFromAboveTheGround)
 {
     RecordingRenderer* renderer = MakeRecordingRendererCurrent();
@@ -228,22 +237,44 @@ TEST_F(TownTest, EveryShotLooksAtItsTargetFromAboveTheGround)
     Pointer<Object> root = WriteAndLoad(folder, mounted);
     ASSERT_NE(root, nullptr);
     Node& town = static_cast<Node&>(*root);
+    Array<Object*> tours(1, 1);
+    root->CollectObjectsByType(ScreensaverController::TYPE, tours);
+    ASSERT_EQ(tours.GetCount(), 1);
+    const int32_t shots = static_cast<ScreensaverController*>(tours[0])->GetSetCount();
+
     const double step = 0.25;
-    for (int frame = 0; frame < int(60 / step); ++frame) {
+    std::vector<std::string> seen;
+    const Camera* previous = nullptr;
+    Vector3 previousDirection;
+    for (int frame = 0; frame < int(2400 / step) && int32_t(seen.size()) < shots; ++frame) {
         town.UpdateGeometricState(step, true);
         const Camera* camera = renderer->GetCamera();
         ASSERT_NE(camera, nullptr) << frame;
+        const std::string name = camera->GetName().GetBuffer();
+        if (std::find(seen.begin(), seen.end(), name) == seen.end())
+            seen.push_back(name);
+        const std::string when = name + " at " + std::to_string(frame * step) + " s";
         const Vector3 at = camera->GetWorldPosition();
-        EXPECT_GT(at.y, 1.0f) << camera->GetName().GetBuffer() << " at " << frame * step << " s";
-        EXPECT_LT(std::sqrt(at.x * at.x + (at.z - 30) * (at.z - 30)), 300.0f) << camera->GetName().GetBuffer();
-        const Node* target =
-            static_cast<Node*>(town.GetObjectByName(camera->GetName() + String(" Target")));
-        ASSERT_NE(target, nullptr) << camera->GetName().GetBuffer();
+        EXPECT_GT(at.y, 1.0f) << when;
+        EXPECT_LT(std::sqrt(at.x * at.x + (at.z - 30) * (at.z - 30)), 300.0f) << when;
+        for (const Town::Layout::Plot& plot : Town::Layout::Plots) {
+            const float nearX = plot.side * Town::Layout::BoardwalkOuter, farX = nearX + plot.side * plot.depth;
+            const bool inside = at.x > std::min(nearX, farX) && at.x < std::max(nearX, farX) && at.z > plot.zSouth &&
+                                at.z < plot.zSouth + plot.length && at.y < plot.height + 4.0f;
+            EXPECT_FALSE(inside) << when << " is inside the " << plot.name;
+        }
+        const Node* target = static_cast<Node*>(town.GetObjectByName(camera->GetName() + String(" Target")));
+        ASSERT_NE(target, nullptr) << name;
         Vector3 towards = target->GetWorldPosition() - at;
         towards = towards * (1.0f / std::sqrt(towards.Dot(towards)));
-        EXPECT_GT(camera->GetWorldDirection().Dot(towards), 0.99f)
-            << camera->GetName().GetBuffer() << " at " << frame * step << " s";
+        const Vector3 direction = camera->GetWorldDirection();
+        EXPECT_GT(direction.Dot(towards), 0.99f) << when;
+        if (camera == previous)
+            EXPECT_GT(direction.Dot(previousDirection), std::cos(20.0f * step * 3.14159265f / 180.0f)) << when;
+        previous = camera;
+        previousDirection = direction;
     }
+    EXPECT_EQ(int32_t(seen.size()), shots);
     root = nullptr;
     delete mounted;
     DestroyRenderer();

@@ -1,5 +1,6 @@
 #include "tools/vorn-town/TownKit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utime.h>
 
@@ -263,11 +264,51 @@ NodeAnimationController* Track(const char* name, double seconds, const std::vect
     return track;
 }
 
+std::vector<Vector3> SmoothPath(const std::vector<Vector3>& through, double seconds)
+{
+    if (through.size() < 2)
+        return through;
+    // The curve through the points (Catmull-Rom, its ends held), finely sampled.
+    const int steps = 48;
+    auto point = [&](size_t i) { return through[std::min(i, through.size() - 1)]; };
+    std::vector<Vector3> curve;
+    for (size_t segment = 0; segment + 1 < through.size(); ++segment) {
+        const Vector3 p0 = point(segment == 0 ? 0 : segment - 1), p1 = point(segment), p2 = point(segment + 1),
+                      p3 = point(segment + 2);
+        for (int step = 0; step < steps; ++step) {
+            const float t = float(step) / steps, t2 = t * t, t3 = t2 * t;
+            curve.push_back((p1 * 2 + (p2 - p0) * t + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * t2 +
+                             (p1 * 3 - p0 - p2 * 3 + p3) * t3) * 0.5f);
+        }
+    }
+    curve.push_back(through.back());
+    std::vector<float> along(curve.size(), 0.0f);
+    for (size_t i = 1; i < curve.size(); ++i)
+        along[i] = along[i - 1] + (curve[i] - curve[i - 1]).Length();
+    const float length = along.back();
+    // Keys at even steps of time, placed along the curve so that the camera moves at an
+    // even pace but for a gentle start and stop.
+    const int keys = std::max(2, int(std::ceil(seconds * 5)));
+    std::vector<Vector3> placed;
+    size_t at = 0;
+    for (int key = 0; key < keys; ++key) {
+        const float t = float(key) / float(keys - 1);
+        const float eased = 0.35f * t + 0.65f * t * t * (3 - 2 * t);
+        const float wanted = eased * length;
+        while (at + 2 < curve.size() && along[at + 1] < wanted)
+            ++at;
+        const float span = along[at + 1] - along[at];
+        const float f = span > 0 ? std::min(1.0f, std::max(0.0f, (wanted - along[at]) / span)) : 0.0f;
+        placed.push_back(curve[at] + (curve[at + 1] - curve[at]) * f);
+    }
+    return placed;
+}
+
 Camera* Shot(SceneNode& root, const char* name, double seconds, const std::vector<Vector3>& cameraPath,
              const std::vector<Vector3>& targetPath)
 {
     SceneNode* target = new SceneNode(String((std::string(name) + " Target").c_str()));
-    target->AttachController(Track((std::string(name) + " Target Track").c_str(), seconds, targetPath));
+    target->AttachController(Track((std::string(name) + " Target Track").c_str(), seconds, SmoothPath(targetPath, seconds)));
     SceneAuthoring::AttachChild(root, target);
     Camera* camera = new Camera(String(name));
     camera->SetFieldOfView(0.9f);
@@ -278,7 +319,7 @@ Camera* Shot(SceneNode& root, const char* name, double seconds, const std::vecto
     TargetCameraController* aim = new TargetCameraController(String((std::string(name) + " Aim").c_str()));
     aim->SetTarget(target);
     camera->AttachController(aim);
-    camera->AttachController(Track((std::string(name) + " Track").c_str(), seconds, cameraPath));
+    camera->AttachController(Track((std::string(name) + " Track").c_str(), seconds, SmoothPath(cameraPath, seconds)));
     SceneAuthoring::AttachChild(root, camera);
     return camera;
 }

@@ -112,8 +112,12 @@ private:
 // A camera's track: keyed positions over one cycle, played once per shot.
 NodeAnimationController* Track(const char* name, double seconds, const std::vector<Vector3>& points);
 
-// A camera that flies its track while aimed at a target that flies its own; both are put
-// under `root`. The target node is named "<name> Target".
+// Keys for a track of `seconds` through the given points: a smooth curve through all of
+// them, travelled at an even pace with a gentle start and stop, five keys a second.
+std::vector<Vector3> SmoothPath(const std::vector<Vector3>& through, double seconds);
+
+// A camera that flies its track while aimed at a target that flies its own (both paths
+// smoothed as above); both are put under `root`. The target node is named "<name> Target".
 Camera* Shot(SceneNode& root, const char* name, double seconds, const std::vector<Vector3>& cameraPath,
              const std::vector<Vector3>& targetPath);
 
