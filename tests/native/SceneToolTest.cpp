@@ -167,7 +167,13 @@ TEST(SceneToolTest, DumpAndStatsShowTheTreeAndItsClasses)
                          "  Vorn.SceneNode 2\n"
                          "  Vorn.Triangles 1\n"
                          "  Vorn.Vector3Buffer 1\n"
-                         "camera sets 0\n");
+                         "classes 9\n"
+                         "camera sets 0\n"
+                         "top node Vorn.SceneNode \"Root\"\n"
+                         "names the saver looks for\n"
+                         "  \"Sound Music\" missing\n"
+                         "  \"Sound Plenka\" missing\n"
+                         "  \"Wanted_USER.jpg\" missing\n");
 }
 
 TEST(SceneToolTest, DumpShowsTracksTargetsAndCameraSets)
@@ -217,7 +223,13 @@ TEST(SceneToolTest, DumpShowsTracksTargetsAndCameraSets)
                          "  Vorn.SceneNode 2\n"
                          "  Vorn.ScreensaverController 1\n"
                          "  Vorn.TargetCameraController 1\n"
-                         "camera sets 3\n");
+                         "classes 6\n"
+                         "camera sets 3\n"
+                         "top node Vorn.SceneNode \"Root\"\n"
+                         "names the saver looks for\n"
+                         "  \"Sound Music\" missing\n"
+                         "  \"Sound Plenka\" missing\n"
+                         "  \"Wanted_USER.jpg\" missing\n");
 }
 
 TEST(SceneToolTest, RoundTripWritesAFileThatDumpsTheSame)

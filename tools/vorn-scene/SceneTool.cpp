@@ -573,7 +573,16 @@ std::string Stats(Object& root)
     std::string out = Format("objects %d\n", objects);
     for (const auto& entry : classes)
         out += Format("  %s %d\n", entry.first.c_str(), entry.second);
+    out += Format("classes %d\n", int(classes.size()));
     out += Format("camera sets %d\n", cameraSets);
+    // The top node and the objects the saver finds by name: the music, the projector's
+    // rattle and the poster's picture, which the user's photo replaces.
+    out += Format("top node %s \"%s\"\n", root.GetType().GetName().GetBuffer(), root.GetName().GetBuffer());
+    out += "names the saver looks for\n";
+    for (const char* name : { "Sound Music", "Sound Plenka", "Wanted_USER.jpg" }) {
+        const Object* named = root.GetObjectByName(String(name));
+        out += Format("  \"%s\" %s\n", name, named ? named->GetType().GetName().GetBuffer() : "missing");
+    }
     if (!whole)
         out += "the scene did not save whole: the counts stop where its save failed\n";
     return out;

@@ -1,7 +1,7 @@
 // vorn-scene: looks into scene files with the engine's own loader, so a scene can be
 // checked on a developer box exactly as the saver will read it.
 //   vorn-scene dump FILE.STR            the object tree, one object a line
-//   vorn-scene stats FILE.STR           object and class counts
+//   vorn-scene stats FILE.STR           object and class counts, the names the saver looks for
 //   vorn-scene roundtrip IN.STR OUT.STR load and save again through the engine's stream
 //   vorn-scene sample OUT.STR           write a small scene of every kind of node
 // A file the engine refuses gives its warning and error lines on standard error and
