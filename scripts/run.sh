@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts Dustvale.scr "/s" under Wine. On a display it runs until
-# input ends it. Without one it starts Xvfb, lets the saver run about 20 seconds and saves
+# input ends it. Without one it starts Xvfb, lets the saver run about 30 seconds and saves
 # a screenshot every 5 seconds while it runs, ends it with a real mouse click, then shows
 # the preview ("/p" without a parent: a small pop-up) for a screenshot too. It prints what
 # the pictures show, where they and the saver's log are, and exits 0 when the saver ran
@@ -38,7 +38,7 @@ VORN_AUDIO_CAPTURE="Z:${shots//\//\\}\\saver-sound.wav" wine "$scr" /s &
 saver=$!
 started=$(date +%s)
 running_shots=0
-for i in 1 2 3 4; do
+for i in 1 2 3 4 5 6; do
   sleep 5
   kill -0 "$saver" 2>/dev/null || break
   import -display "$DISPLAY" -window root "$shots/saver-$i.png" 2>/dev/null && running_shots=$((running_shots + 1))
@@ -97,15 +97,26 @@ if [ -s "$shots/saver-sound.wav" ]; then
   # Loudness of each channel of the capture, in dB of full scale.
   python3 - "$shots/saver-sound.wav" <<'PY'
 import math, struct, sys, wave
+def db(total, n):
+    r = math.sqrt(total / max(1, n)) / 32768
+    return 20 * math.log10(r) if r > 0 else -120.0
 with wave.open(sys.argv[1]) as w:
+    rate = w.getframerate()
     frames = w.readframes(w.getnframes())
-    count = len(frames) // 4
-    rms = []
-    for channel in (0, 1):
-        total = sum(struct.unpack_from("<h", frames, 4 * i + 2 * channel)[0] ** 2 for i in range(0, count, 7))
-        rms.append(math.sqrt(total / max(1, len(range(0, count, 7)))) / 32768)
-    db = ["%.1f dB" % (20 * math.log10(r)) if r > 0 else "silent" for r in rms]
-    print("sound of the full-screen run: %s, %.1f s, left %s, right %s" % (sys.argv[1], count / w.getframerate(), db[0], db[1]))
+count = len(frames) // 4
+samples = struct.unpack("<%dh" % (2 * count), frames[:4 * count])
+left, right = samples[0::2], samples[1::2]
+whole = [db(sum(x * x for x in c[::7]), len(c[::7])) for c in (left, right)]
+print("sound of the full-screen run: %s, %.1f s, left %.1f dB, right %.1f dB" % (sys.argv[1], count / rate, whole[0], whole[1]))
+# Every 3 s: the level of each channel and how far the sound leans right (+) or left (-);
+# the music plays in the middle, so a lean that changes is a placed sound moving as the
+# camera moves.
+print("  seconds    left dB  right dB  lean dB")
+step = 3 * rate
+for start in range(0, count - rate, step):
+    l, r = left[start:start + step:5], right[start:start + step:5]
+    ld, rd = db(sum(x * x for x in l), len(l)), db(sum(x * x for x in r), len(r))
+    print("  %4.0f-%-4.0f  %7.1f  %8.1f  %+7.1f" % (start / rate, min(count, start + step) / rate, ld, rd, rd - ld))
 PY
 fi
 exit 0
