@@ -1,41 +1,303 @@
-// The land: the dusty ground and the sky over it.
+// The land: the sky dome over the valley, the dusty ground fading into the haze, the
+// street's surface and the road leaving town to the south, and the mesas closing the view.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/MathUtil.h"
-#include "engine/render/ColorEffect.h"
 #include "engine/render/TextureEffect.h"
+#include "engine/resources/Buffer.h"
 #include "engine/scene/SceneAuthoring.h"
 #include "engine/scene/SceneNode.h"
 #include "engine/scene/Triangles.h"
+#include "tools/vorn-town/TownLayout.h"
 #include "tools/vorn-town/TownSections.h"
+#include "tools/vorn-town/TownStreetParts.h"
 
 namespace Vorn {
 
 namespace Town {
 
+namespace {
+
+// The haze the distance fades into, the sky's own colour at its horizon.
+const Color FogColour = Color(0xD9 / 255.0f, 0xC7 / 255.0f, 0xA3 / 255.0f, 1);
+// Squared exponential: the mesas keep about three quarters of their colour, the ground at
+// the edge of the world less than half.
+constexpr float FogDensity = 0.0016f;
+// The street's dirt lies this far above the ground, the road's fading ends a little higher.
+constexpr float RoadLift = 0.02f;
+
+void Fog(GeometryNodeEffect& effect)
+{
+    effect.fogColor = FogColour;
+    effect.fogDensity = FogDensity;
+    effect.fogExponent = 2.0f;
+    effect.SetFogEnabled(true);
+}
+
+// A mesh of its own from positions, coordinates and triangles.
+Triangles* Mesh(const char* name, const std::vector<Vector3>& positions, const std::vector<Vector2>& uv,
+                const std::vector<int32_t>& indices, GeometryNodeEffect* effect)
+{
+    Triangles* mesh = new Triangles(String(name));
+    Vector3Buffer* p = new Vector3Buffer(int32_t(positions.size()));
+    Vector2Buffer* t = new Vector2Buffer(int32_t(uv.size()));
+    for (size_t i = 0; i < positions.size(); ++i) {
+        p->GetElements()[i] = positions[i];
+        t->GetElements()[i] = uv[i];
+    }
+    IntBuffer* list = new IntBuffer(int32_t(indices.size()));
+    for (size_t i = 0; i < indices.size(); ++i)
+        list->GetElements()[i] = indices[i];
+    mesh->SetVertices(p);
+    mesh->SetTextureCoordinates(0, t);
+    mesh->SetIndices(list);
+    mesh->UpdateModelState(true, false);
+    mesh->SetEffect(effect);
+    return mesh;
+}
+
+// The sky: a dome of rings with the picture's horizon (its bottom row) on the ground line
+// and a skirt of the same haze below it, so that no camera sees under the sky's edge. The
+// picture goes once around: at this radius its pixels are near square at the horizon.
+void Sky(SceneNode& root, const Materials& materials)
+{
+    const float radius = Layout::SkyRadius;
+    const int around = 64, rings = 12;
+    std::vector<Vector3> positions;
+    std::vector<Vector2> uv;
+    std::vector<int32_t> indices;
+    // Rows from the skirt's foot up to the ring below the top; the picture's v is 1 at the
+    // horizon and 0 overhead, kept off the very edges so that wrapping never samples the
+    // other end of the picture.
+    std::vector<std::pair<float, float>> rows; // (elevation, v)
+    rows.push_back({ -0.45f, 0.996f });
+    rows.push_back({ 0.0f, 0.996f });
+    for (int r = 1; r < rings; ++r) {
+        const float e = HalfPi * float(r) / float(rings);
+        rows.push_back({ e, std::max(0.004f, 0.996f - e / HalfPi) });
+    }
+    for (const auto& [elevation, v] : rows)
+        for (int i = 0; i <= around; ++i) {
+            // The seam's column is doubled: u runs 0 to 1 once around without wrapping back.
+            const float a = TwoPi * float(i) / float(around);
+            positions.push_back(Vector3(radius * std::cos(elevation) * std::sin(a), radius * std::sin(elevation),
+                                        radius * std::cos(elevation) * std::cos(a)));
+            uv.push_back(Vector2(float(i) / float(around), v));
+        }
+    const int row = around + 1;
+    for (int r = 0; r + 1 < int(rows.size()); ++r)
+        for (int i = 0; i < around; ++i) {
+            const int32_t a = r * row + i, b = a + 1, c = a + row, d = c + 1;
+            for (int32_t index : { a, b, d, a, d, c })
+                indices.push_back(index);
+        }
+    // The cap: one point overhead per column, so each wedge keeps its own u.
+    const int32_t top = int32_t(rows.size() - 1) * row;
+    for (int i = 0; i < around; ++i) {
+        const int32_t apex = int32_t(positions.size());
+        positions.push_back(Vector3(0, radius, 0));
+        uv.push_back(Vector2((float(i) + 0.5f) / float(around), 0.004f));
+        for (int32_t index : { top + i, top + i + 1, apex })
+            indices.push_back(index);
+    }
+    // A touch darker than the picture, so that its horizon meets the fog's colour.
+    TextureEffect* paint = Textured("Sky", materials.Get("sky.jpg"), Color(0.935f, 0.93f, 0.926f, 1));
+    SceneAuthoring::AttachChild(*Group(root, "Sky", At(0, 0, 0)), Mesh("Sky Dome", positions, uv, indices, paint));
+}
+
+// The ground: rings around the town, fine near it and wide far off, its picture repeating
+// every few metres and the distance fading into the haze.
+void Ground(SceneNode& root, const Materials& materials)
+{
+    const float radii[] = { 8, 18, 30, 45, 62, 82, 105, 135, 170, 215, 270, 340, 420, 510, Layout::GroundRadius };
+    const int around = 72;
+    const float tile = 5.0f;
+    std::vector<Vector3> positions{ Vector3(0, 0, 0) };
+    std::vector<Vector2> uv{ Vector2(0, 0) };
+    std::vector<int32_t> indices;
+    for (float r : radii)
+        for (int i = 0; i < around; ++i) {
+            const float a = TwoPi * float(i) / float(around);
+            const Vector3 p(r * std::sin(a), 0, r * std::cos(a));
+            positions.push_back(p);
+            uv.push_back(Vector2(p.x / tile, -p.z / tile));
+        }
+    for (int i = 0; i < around; ++i)
+        for (int32_t index : { 0, 1 + (i + 1) % around, 1 + i })
+            indices.push_back(index);
+    const int count = int(sizeof radii / sizeof radii[0]);
+    for (int r = 0; r + 1 < count; ++r)
+        for (int i = 0; i < around; ++i) {
+            const int32_t a = 1 + r * around + i, b = 1 + r * around + (i + 1) % around;
+            const int32_t c = a + around, d = b + around;
+            for (int32_t index : { a, d, b, a, c, d })
+                indices.push_back(index);
+        }
+    TextureEffect* dirt = Textured("Ground", materials.Get("ground.jpg"), Color(0.95f, 0.93f, 0.9f, 1));
+    Fog(*dirt);
+    SceneAuthoring::AttachChild(root, Mesh("Ground", positions, uv, indices, dirt));
+}
+
+// A strip of road along its centre line, `lift` above the ground; the ruts' picture is
+// 9 m square, so across a wide street it repeats side by side.
+struct RoadPoint {
+    float x, z, halfWidth;
+};
+
+Triangles* RoadStrip(const char* name, const std::vector<RoadPoint>& line, float lift, float startV,
+                     GeometryNodeEffect* effect)
+{
+    const float tile = 9.0f;
+    std::vector<Vector3> positions;
+    std::vector<Vector2> uv;
+    std::vector<int32_t> indices;
+    float along = startV;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (i > 0)
+            along += std::hypot(line[i].x - line[i - 1].x, line[i].z - line[i - 1].z) / tile;
+        const RoadPoint& p = line[i];
+        positions.push_back(Vector3(p.x - p.halfWidth, lift, p.z));
+        positions.push_back(Vector3(p.x + p.halfWidth, lift, p.z));
+        uv.push_back(Vector2(1.0f - p.halfWidth / tile, -along));
+        uv.push_back(Vector2(1.0f + p.halfWidth / tile, -along));
+        if (i > 0) {
+            const int32_t a = int32_t(2 * i - 2);
+            for (int32_t index : { a, a + 1, a + 3, a, a + 3, a + 2 })
+                indices.push_back(index);
+        }
+    }
+    return Mesh(name, positions, uv, indices, effect);
+}
+
+// The road's centre and half width at z south of the street: it swings east to run along
+// the telegraph line, narrowing to a cart track.
+RoadPoint SouthRoadAt(float z)
+{
+    const float t = std::clamp((Layout::StreetSouth - z) / 45.0f, 0.0f, 1.0f);
+    const float ease = t * t * (3 - 2 * t);
+    return { Layout::SouthRoadX * ease, z, Layout::StreetHalfWidth + (3.2f - Layout::StreetHalfWidth) * ease };
+}
+
+void Roads(SceneNode& root, const Materials& materials)
+{
+    SceneNode* roads = Group(root, "Roads", At(0, 0, 0));
+    auto effect = [&](const char* name, float alpha) {
+        TextureEffect* dirt = Textured(name, materials.Get("road.jpg"), Color(0.95f, 0.93f, 0.9f, alpha));
+        Fog(*dirt);
+        if (alpha < 1)
+            dirt->blended = true;
+        return dirt;
+    };
+    // The street, from the south end of town out along the road until it starts to fade.
+    std::vector<RoadPoint> line;
+    for (float z = Layout::RoadFadeSouth; z < Layout::StreetSouth; z += 5.0f)
+        line.push_back(SouthRoadAt(z));
+    for (float z = Layout::StreetSouth; z <= Layout::StreetNorth + 4.0f; z += 6.0f)
+        line.push_back({ 0, z, Layout::StreetHalfWidth });
+    SceneAuthoring::AttachChild(*roads, RoadStrip("Road", line, RoadLift, 0.0f, effect("Road", 1)));
+
+    // Both ends fade out in steps, each a little above the last so they never fight.
+    auto fade = [&](const char* name, float from, float step, int steps, std::vector<RoadPoint> (*shape)(float, float),
+                    float startV) {
+        for (int s = 0; s < steps; ++s) {
+            const float alpha = 1.0f - float(s + 1) / float(steps + 1);
+            const std::string part = std::string(name) + " " + std::to_string(s + 1);
+            SceneAuthoring::AttachChild(*roads, RoadStrip(part.c_str(), shape(from + step * float(s), from + step * float(s + 1)),
+                                                          RoadLift + 0.002f * float(s + 1), startV + step * float(s) / 9.0f,
+                                                          effect(part.c_str(), alpha)));
+        }
+    };
+    fade("Road South", Layout::RoadFadeSouth, -10.0f, 7,
+         [](float z0, float z1) { return std::vector<RoadPoint>{ SouthRoadAt(z0), SouthRoadAt(z1) }; },
+         (Layout::StreetSouth - Layout::RoadFadeSouth) / 9.0f);
+    fade("Road North", Layout::StreetNorth + 4.0f, 3.0f, 4,
+         [](float z0, float z1) {
+             return std::vector<RoadPoint>{ { 0, z0, Layout::StreetHalfWidth }, { 0, z1, Layout::StreetHalfWidth } };
+         },
+         0.0f);
+}
+
+// The mesas around the valley: flat tops on cliffs of banded rock, their footprints
+// irregular, a near ring and a farther one behind its gaps, all in the haze.
+void Mesas(SceneNode& root, const Materials& materials)
+{
+    SceneNode* group = Group(root, "Mesas", At(0, 0, 0));
+    MeshBuilder mesh(materials);
+    uint32_t seed = 90127;
+    auto next = [&]() {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    const Color rock = Color(1, 0.97f, 0.95f, 1);
+    auto mesa = [&](float angle, float distance, float width, float height) {
+        const Vector3 centre(distance * std::sin(angle), 0, distance * std::cos(angle));
+        const int sides = 11;
+        std::vector<Vector3> foot, top;
+        for (int i = 0; i < sides; ++i) {
+            const float a = TwoPi * float(i) / float(sides) + 0.3f * next();
+            // Long across the line of sight, short along it.
+            const float r = width * (0.75f + 0.5f * next());
+            const Vector3 out(std::sin(a) * r, 0, std::cos(a) * r * 0.55f);
+            // Turned so that its long side faces the town.
+            const float c = std::cos(angle), s = std::sin(angle);
+            const Vector3 turned(c * out.x + s * out.z, 0, -s * out.x + c * out.z);
+            foot.push_back(centre + turned);
+            top.push_back(centre + turned * (0.78f + 0.08f * next()) + Vector3(0, height, 0));
+        }
+        // The cliffs: the picture is as tall as the cliff and twice as wide, whole repeats around.
+        float perimeter = 0;
+        for (int i = 0; i < sides; ++i)
+            perimeter += (foot[size_t((i + 1) % sides)] - foot[size_t(i)]).Length();
+        const float repeats = std::max(1.0f, std::round(perimeter / (2 * height)));
+        float u = 0;
+        for (int i = 0; i < sides; ++i) {
+            const size_t j = size_t((i + 1) % sides);
+            const float u1 = u + (foot[j] - foot[size_t(i)]).Length() / perimeter * repeats;
+            const Vector3 corners[4] = { foot[size_t(i)], foot[j], top[j], top[size_t(i)] };
+            const Vector2 uv[4] = { { u, 0.99f }, { u1, 0.99f }, { u1, 0.01f }, { u, 0.01f } };
+            const Vector3 normal = (corners[1] - corners[0]).Cross(corners[3] - corners[0]);
+            // Few shades, so that the mesas draw in few calls.
+            const float shade = std::round(SunShade(normal) * 5.0f) / 5.0f;
+            mesh.Face("mesa.jpg", corners, uv, rock, shade);
+            u = u1;
+        }
+        // The flat top, in the cap's colour.
+        for (int i = 0; i < sides; ++i) {
+            const size_t j = size_t((i + 1) % sides);
+            const Vector3 middle = centre + Vector3(0, height, 0);
+            const Vector3 corners[3] = { middle, top[j], top[size_t(i)] };
+            const Vector2 uv[3] = { { 0.5f, 0.05f }, { float(j) / sides, 0.03f }, { float(i) / sides, 0.07f } };
+            mesh.Triangle("mesa.jpg", corners, uv, rock, 0.8f);
+        }
+    };
+    const int nearCount = 15;
+    for (int i = 0; i < nearCount; ++i) {
+        const float angle = TwoPi * (float(i) + 0.3f * next()) / float(nearCount);
+        mesa(angle, Layout::MesaDistance + 40 * next(), 55 + 35 * next(), 30 + 35 * next());
+    }
+    const int farCount = 11;
+    for (int i = 0; i < farCount; ++i) {
+        const float angle = TwoPi * (float(i) + 0.5f + 0.3f * next()) / float(farCount);
+        mesa(angle, Layout::MesaDistance + 130 + 40 * next(), 80 + 40 * next(), 50 + 30 * next());
+    }
+    mesh.Commit(*group, "Mesa");
+    for (int32_t i = 0; i < group->GetChildCount(); ++i)
+        if (group->GetChild(i) && group->GetChild(i)->IsKindOf(Triangles::TYPE))
+            Fog(*static_cast<Triangles*>(group->GetChild(i))->GetEffect());
+}
+
+} // namespace
+
 void BuildLand(SceneNode& root, const Materials& materials)
 {
-    // The sky: a wide band around the town, its picture's horizon at the ground line.
-    const float skyRadius = 420, skyHeight = 520;
-    SceneNode* sky = Group(root, "Sky", At(0, 0, 30));
-    for (int side = 0; side < 8; ++side) {
-        const float a0 = float(side) * TwoPi / 8, a1 = float(side + 1) * TwoPi / 8;
-        const Vector3 band[4] = { { skyRadius * std::sin(a0), -20, skyRadius * std::cos(a0) },
-                                  { skyRadius * std::sin(a1), -20, skyRadius * std::cos(a1) },
-                                  { skyRadius * std::sin(a1), skyHeight, skyRadius * std::cos(a1) },
-                                  { skyRadius * std::sin(a0), skyHeight, skyRadius * std::cos(a0) } };
-        TextureEffect* paint = Textured("Sky", materials.Get("sky.jpg"), Color(1, 1, 1, 1));
-        SceneAuthoring::AttachChild(*sky, Quad("Sky Band", band, 1, 1, paint));
-    }
-
-    // Dusty ground, fading into the sky's colour far away.
-    const Vector3 ground[4] = { { -400, 0, -370 }, { 400, 0, -370 }, { 400, 0, 430 }, { -400, 0, 430 } };
-    TextureEffect* dirt = Textured("Ground", materials.Get("ground.jpg"), Color(1, 1, 1, 1));
-    dirt->fogColor = Color(0.85f, 0.66f, 0.5f, 1);
-    dirt->fogDensity = 0.0045f;
-    dirt->SetFogEnabled(true);
-    SceneAuthoring::AttachChild(root, Quad("Ground", ground, 100, 100, dirt));
+    Sky(root, materials);
+    Ground(root, materials);
+    Roads(root, materials);
+    Mesas(root, materials);
 }
 
 } // namespace Town

@@ -76,6 +76,15 @@ constexpr float GroundRadius = 600.0f;
 constexpr float MesaDistance = 350.0f;
 constexpr float SkyRadius = 800.0f;
 
+// The road out of town to the south: it swings east to run beside the telegraph line along
+// x = SouthRoadX and fades into the ground south of RoadFadeSouth.
+constexpr float SouthRoadX = 10.0f;
+constexpr float RoadFadeSouth = -160.0f;
+
+// The tumbleweed rolling up the street: its size and speed.
+constexpr float TumbleweedRadius = 0.45f;
+constexpr float TumbleweedSpeed = 2.5f; // metres a second
+
 } // namespace Layout
 
 } // namespace Town
