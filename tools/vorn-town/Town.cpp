@@ -58,6 +58,7 @@ Object* Build(const char* folder, const char** failedName)
     SceneNode* root = new SceneNode(String("Root"));
     BuildLand(*root, materials);
     BuildStreet(*root, materials);
+    BuildLife(*root, materials);
     PlaceSounds(*root);
     BuildTour(*root);
 

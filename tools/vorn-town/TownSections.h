@@ -1,5 +1,6 @@
 // The parts the town is built from, each in a file of its own:
 //   TownLand.cpp    the ground, the sky and what lies around the town
+//   TownLife.cpp    cacti and shrubs, the windmill, the birds and the tumbleweed
 //   TownStreet.cpp  the main street's buildings, boardwalks and swinging things
 //   TownProps.cpp   what stands about the street: rails, barrels, crates, the wagon, the
 //                   well, fences, the water tower, the telegraph line, the town's sign
@@ -19,6 +20,7 @@ namespace Town {
 
 void BuildLand(SceneNode& root, const Materials& materials);
 void BuildStreet(SceneNode& root, const Materials& materials);
+void BuildLife(SceneNode& root, const Materials& materials);
 // Both add their standing faces to the street's builder; the church's moving parts get
 // nodes of their own under `street`.
 void BuildStreetProps(SceneNode& street, MeshBuilder& mesh);
