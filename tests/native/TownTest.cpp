@@ -17,6 +17,7 @@
 #include "engine/core/Stream.h"
 #include "engine/render/PostRenderEffect.h"
 #include "engine/render/Texture.h"
+#include "engine/resources/Buffer.h"
 #include "engine/resources/CodecManager.h"
 #include "engine/resources/FileManager.h"
 #include "engine/resources/Image.h"
@@ -488,5 +489,124 @@ TEST_F(TownTest, StreetDrawsInFewCallsWithTheClockHandsOnTheDialAndThePosterOnIt
     EXPECT_NEAR(centre.x, poster.x, 0.05f);
     EXPECT_NEAR(centre.y, poster.y, 0.1f);
     EXPECT_NEAR(centre.z, poster.z, 0.1f);
+    delete mounted;
+}
+
+namespace {
+
+// Where a ray from `from` along `direction` first meets the mesh's faces, or a negative
+// distance when it misses them all (the mesh's vertices are taken as world positions).
+float RayHit(const GeometryNode& mesh, const Vector3& from, const Vector3& direction)
+{
+    const auto* positions = static_cast<const Vector3Buffer*>(mesh.vertices.Get());
+    const IntBuffer* indices = mesh.indices.Get();
+    float nearest = -1;
+    for (int32_t i = 0; i + 2 < indices->GetCount(); i += 3) {
+        const Vector3 a = positions->GetElements()[indices->GetElements()[i]];
+        const Vector3 b = positions->GetElements()[indices->GetElements()[i + 1]];
+        const Vector3 c = positions->GetElements()[indices->GetElements()[i + 2]];
+        const Vector3 e1 = b - a, e2 = c - a, p = direction.Cross(e2);
+        const float det = e1.Dot(p);
+        if (std::fabs(det) < 1e-9f)
+            continue;
+        const Vector3 s = from - a;
+        const float u = s.Dot(p) / det;
+        const Vector3 q = s.Cross(e1);
+        const float v = direction.Dot(q) / det, t = e2.Dot(q) / det;
+        if (u >= 0 && v >= 0 && u + v <= 1 && t > 0 && (nearest < 0 || t < nearest))
+            nearest = t;
+    }
+    return nearest;
+}
+
+// Inside a building's footprint, or on the street between the boardwalks.
+bool OnPlotOrStreet(const Vector3& p)
+{
+    for (const Town::Layout::Plot& plot : Town::Layout::Plots) {
+        const float near = float(plot.side) * Town::Layout::BoardwalkOuter;
+        const float far = near + float(plot.side) * plot.depth;
+        if (p.x > std::min(near, far) && p.x < std::max(near, far) && p.z > plot.zSouth && p.z < plot.zSouth + plot.length)
+            return true;
+    }
+    return std::fabs(p.x) < Town::Layout::StreetHalfWidth && p.z > Town::Layout::StreetSouth && p.z < Town::Layout::StreetNorth;
+}
+
+} // namespace
+
+// The land closes the view and what lives on it keeps its place: the sky is met all round at
+// the horizon from the street and from a crane, and beyond the ground's rim; the windmill's
+// wheel turns about its hub; the tumbleweed rolls north on the street's ground; no plant
+// grows in a building or on the street; and the town stays within its draw calls.
+TEST_F(TownTest, LandClosesTheViewAndItsLifeKeepsItsPlace)
+{
+    VornTest::TempDirectory folder;
+    VirtualDirectory* mounted = nullptr;
+    Pointer<Object> loaded = WriteAndLoad(folder, mounted);
+    ASSERT_NE(loaded, nullptr);
+    Node& town = static_cast<Node&>(*loaded);
+    town.UpdateGeometricState(0.0, true);
+    EXPECT_LT(DrawCalls(town), 400);
+
+    std::vector<const GeometryNode*> skies;
+    MeshesWithTexture(town, "sky.jpg", skies);
+    ASSERT_EQ(skies.size(), 1u);
+    for (float height : { 1.6f, 120.0f })
+        for (int step = 0; step < 72; ++step) {
+            const float a = float(step) * 6.2831853f / 72;
+            const Vector3 eye(3.0f * std::cos(a), height, -60.0f + 5.0f * std::sin(a));
+            const Vector3 level(std::sin(a), 0, std::cos(a));
+            // Just past the ground's rim, and along the eye's own level.
+            const Vector3 rim = level * (Town::Layout::GroundRadius + 5) + Vector3(0, -height, 0) - Vector3(eye.x, 0, eye.z);
+            EXPECT_GT(RayHit(*skies[0], eye, level), 0) << "no sky at the horizon, " << height << " m up, " << step * 5 << " degrees";
+            EXPECT_GT(RayHit(*skies[0], eye, rim * (1 / rim.Length())), 0)
+                << "no sky beyond the ground's rim, " << height << " m up, " << step * 5 << " degrees";
+        }
+
+    std::vector<const GeometryNode*> plants;
+    MeshesWithTexture(town, "cactus.jpg", plants);
+    const size_t cactusMeshes = plants.size();
+    MeshesWithTexture(town, "shrub.tga", plants);
+    ASSERT_GT(cactusMeshes, 0u);
+    ASSERT_GT(plants.size(), cactusMeshes);
+    int feet = 0;
+    for (const GeometryNode* plant : plants) {
+        const auto* positions = static_cast<const Vector3Buffer*>(plant->vertices.Get());
+        for (int32_t i = 0; i < positions->GetCount(); ++i) {
+            const Vector3 p = plant->worldTransform.ApplyToPoint(positions->GetElements()[i]);
+            if (p.y > 0.2f)
+                continue;
+            ++feet;
+            EXPECT_FALSE(OnPlotOrStreet(p)) << plant->GetName().GetBuffer() << " at " << p.x << ", " << p.z;
+        }
+    }
+    EXPECT_GT(feet, 100);
+
+    Node* wheel = static_cast<Node*>(town.GetObjectByName(String("Windmill Wheel")));
+    Node* weed = static_cast<Node*>(town.GetObjectByName(String("Tumbleweed")));
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_NE(weed, nullptr);
+    const Vector3 hub = wheel->GetWorldPosition();
+    EXPECT_NEAR(hub.y, Town::Layout::WindmillHubHeight, 0.01f);
+    EXPECT_LT(std::hypot(hub.x - Town::Layout::Windmill.x, hub.z - Town::Layout::Windmill.z), 1.5f);
+    const Vector3 blade = wheel->worldTransform.ApplyToVector(Vector3(0, 1, 0));
+    Vector3 last = weed->GetWorldPosition();
+    float travelled = 0;
+    for (int step = 1; step <= 20; ++step) {
+        town.UpdateGeometricState(0.25, true);
+        // A quarter turn a second: the blades stand elsewhere, never off their hub.
+        EXPECT_NEAR((wheel->GetWorldPosition() - hub).Length(), 0, 0.01f);
+        if (step == 4) {
+            EXPECT_LT(std::fabs(wheel->worldTransform.ApplyToVector(Vector3(0, 1, 0)).Dot(blade)), 0.2f);
+        }
+        const Vector3 at = weed->GetWorldPosition();
+        EXPECT_LT(std::fabs(at.x), Town::Layout::StreetHalfWidth - Town::Layout::TumbleweedRadius) << step;
+        EXPECT_GE(at.y, Town::Layout::TumbleweedRadius) << step;
+        EXPECT_LT(at.y, Town::Layout::TumbleweedRadius + 0.3f) << step;
+        EXPECT_GT(at.z, last.z) << "the tumbleweed does not roll north at " << step * 0.25 << " s";
+        travelled += (at - last).Length();
+        last = at;
+    }
+    EXPECT_GT(travelled, 8.0f);
+    loaded = nullptr;
     delete mounted;
 }

@@ -299,7 +299,7 @@ void Windmill(SceneNode& root, const Materials& materials)
     for (int i = 0; i <= steps; ++i)
         keys.push_back({ double(i) / steps, Vector3(0, hub, 0.65f),
                          Quaternion::FromAxisAngle(Vector3(0, 0, 1), -TwoPi * float(i) / steps), Vector3(1, 1, 1) });
-    wheel->AttachController(Looping("Windmill Wheel", 4.0, keys));
+    wheel->AttachController(Looping("Windmill Wheel Turning", 4.0, keys));
 }
 
 // Five birds circling high over the town, each on its own ring, banking into the turn.
@@ -323,7 +323,7 @@ void Birds(SceneNode& root, const Materials& materials)
         TextureEffect* paint = Textured(name.c_str(), materials.Get("bird.tga"), Color(1, 1, 1, 1));
         paint->alphaTest = true;
         paint->alphaReference = 110;
-        SceneAuthoring::AttachChild(*bird, Quad(name.c_str(), corners, 1, 1, paint));
+        SceneAuthoring::AttachChild(*bird, Quad((name + " Body").c_str(), corners, 1, 1, paint));
         std::vector<Key> keys;
         const int steps = 24;
         const float direction = ring.clockwise ? -1.0f : 1.0f;
@@ -338,7 +338,7 @@ void Birds(SceneNode& root, const Materials& materials)
                                     Quaternion::FromAxisAngle(Vector3(0, 0, 1), -direction * 0.35f);
             keys.push_back({ double(i) / steps, place, turn, Vector3(1, 1, 1) });
         }
-        bird->AttachController(Looping(name.c_str(), ring.seconds, keys));
+        bird->AttachController(Looping((name + " Flight").c_str(), ring.seconds, keys));
     }
 }
 
@@ -377,7 +377,7 @@ void Tumbleweed(SceneNode& root, const Materials& materials)
         const float size = std::clamp(std::min(t, 1.0f - t) * 12.0f, 0.02f, 1.0f);
         keys.push_back({ double(t), Vector3(x, y, z), roll, Vector3(size, size, size) });
     }
-    weed->AttachController(Looping("Tumbleweed", seconds, keys));
+    weed->AttachController(Looping("Tumbleweed Rolling", seconds, keys));
 }
 
 } // namespace
