@@ -115,7 +115,9 @@ void Ground(SceneNode& root, const Materials& materials)
 {
     const float radii[] = { 8, 18, 30, 45, 62, 82, 105, 135, 170, 215, 270, 340, 420, 510, Layout::GroundRadius };
     const int around = 72;
-    const float tile = 5.0f;
+    // The picture's pebbles and tufts at their size; its repeats run askew to the street, so
+    // that from high up they do not line up with the town.
+    const float tile = 7.0f, skew = 0.45f, c = std::cos(skew) / tile, s = std::sin(skew) / tile;
     std::vector<Vector3> positions{ Vector3(0, 0, 0) };
     std::vector<Vector2> uv{ Vector2(0, 0) };
     std::vector<int32_t> indices;
@@ -124,7 +126,7 @@ void Ground(SceneNode& root, const Materials& materials)
             const float a = TwoPi * float(i) / float(around);
             const Vector3 p(r * std::sin(a), 0, r * std::cos(a));
             positions.push_back(p);
-            uv.push_back(Vector2(p.x / tile, -p.z / tile));
+            uv.push_back(Vector2(c * p.x + s * p.z, s * p.x - c * p.z));
         }
     for (int i = 0; i < around; ++i)
         for (int32_t index : { 0, 1 + (i + 1) % around, 1 + i })
@@ -140,6 +142,36 @@ void Ground(SceneNode& root, const Materials& materials)
     TextureEffect* dirt = Textured("Ground", materials.Get("ground.jpg"), Color(0.95f, 0.93f, 0.9f, 1));
     Fog(*dirt);
     SceneAuthoring::AttachChild(root, Mesh("Ground", positions, uv, indices, dirt));
+
+    // Wide soft patches of shaded, harder ground, which break up the picture's repeats
+    // where the ground is seen from high up; they lie under the roads and the shadows.
+    std::vector<Vector3> patchCorners;
+    std::vector<Vector2> patchUv;
+    std::vector<int32_t> patchIndices;
+    uint32_t seed = 55411;
+    auto next = [&]() {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    for (int i = 0; i < 90; ++i) {
+        const float a = TwoPi * next(), r = 20 + 300 * std::sqrt(next());
+        const float turn = Pi * next(), length = 20 + 40 * next(), width = length * (0.3f + 0.4f * next());
+        const Vector3 centre(r * std::sin(a), 0.008f, r * std::cos(a));
+        const Vector3 along(std::cos(turn) * length / 2, 0, std::sin(turn) * length / 2);
+        const Vector3 across(-std::sin(turn) * width / 2, 0, std::cos(turn) * width / 2);
+        const int32_t first = int32_t(patchCorners.size());
+        for (const Vector3& corner : { centre - along - across, centre + along - across, centre + along + across,
+                                       centre - along + across })
+            patchCorners.push_back(corner);
+        for (const Vector2& t : { Vector2(0, 1), Vector2(1, 1), Vector2(1, 0), Vector2(0, 0) })
+            patchUv.push_back(t);
+        for (int32_t index : { 0, 1, 2, 0, 2, 3 })
+            patchIndices.push_back(first + index);
+    }
+    TextureEffect* shade = Textured("Ground Patches", materials.Get(ShadowPicture), Color(1, 1, 1, 0.45f));
+    shade->blended = true;
+    Fog(*shade);
+    SceneAuthoring::AttachChild(root, Mesh("Ground Patches", patchCorners, patchUv, patchIndices, shade));
 }
 
 // A strip of road along its centre line, `lift` above the ground; the ruts' picture is
