@@ -213,7 +213,9 @@ void Windmill(SceneNode& root, const Materials& materials)
     const Vector3 at = Layout::Windmill;
     const float hub = Layout::WindmillHubHeight, towerTop = 10.0f;
     // The wind comes from the south-west: the wheel faces it, the tail points away.
-    const float facing = -2.4f; // radians about the vertical from +z
+    // The engine turns points clockwise seen from above: this takes the wheel's +z to the
+    // south-west.
+    const float facing = 2.4f;
     SceneNode* mill = Group(root, "Windmill", At(at, facing));
     MeshBuilder mesh(materials);
     mesh.SetBlended(ShadowPicture);
@@ -333,7 +335,8 @@ void Birds(SceneNode& root, const Materials& materials)
             const float y = ring.height + 2.5f * std::sin(TwoPi * float(i) / steps * 2 + ring.lag * 5);
             const Vector3 place(ring.x + ring.radius * std::sin(a), y, ring.z + ring.radius * std::cos(a));
             // Heading along the ring; banked towards its middle.
-            const float heading = a + direction * HalfPi;
+            // (The engine's turn about the vertical takes +z to (-sin, cos).)
+            const float heading = -(a + direction * HalfPi);
             const Quaternion turn = Quaternion::FromAxisAngle(Vector3(0, 1, 0), heading) *
                                     Quaternion::FromAxisAngle(Vector3(0, 0, 1), -direction * 0.35f);
             keys.push_back({ double(i) / steps, place, turn, Vector3(1, 1, 1) });
@@ -372,7 +375,8 @@ void Tumbleweed(SceneNode& root, const Materials& materials)
         const float hop = std::fabs(std::sin((z - start) / 2.2f * Pi));
         const float x = 2.0f + 2.5f * std::sin(z * 0.045f) + 0.8f * std::sin(z * 0.13f);
         const float y = radius + 0.18f * hop * (0.6f + 0.4f * std::sin(z * 0.3f));
-        const Quaternion roll = Quaternion::FromAxisAngle(Vector3(1, 0, 0), (z - start) / radius);
+        // Rolling forwards: the engine's positive turn about x takes the top backwards.
+        const Quaternion roll = Quaternion::FromAxisAngle(Vector3(1, 0, 0), -(z - start) / radius);
         // Grows out of the dust at the start and is blown off at the end.
         const float size = std::clamp(std::min(t, 1.0f - t) * 12.0f, 0.02f, 1.0f);
         keys.push_back({ double(t), Vector3(x, y, z), roll, Vector3(size, size, size) });
