@@ -184,7 +184,7 @@ void Plants(SceneNode& root, const Materials& materials)
                 continue;
             if (placed < cactusCount) {
                 const float height = scatter.Between(3.0f, 6.5f);
-                Saguaro(cactusMesh, Vector3(x, 0, z), height, scatter.Between(0, TwoPi), int(scatter.Next() * 3.6f), scatter);
+                Saguaro(cactusMesh, Vector3(x, 0, z), height, scatter.Between(0, TwoPi), 1 + int(scatter.Next() * 2.6f), scatter);
                 GroundShadow(shadowMesh, x - 1.3f, z - 1.5f, x + 1.7f, z + 1.1f);
             } else {
                 const float width = scatter.Between(0.9f, 1.8f);
