@@ -156,7 +156,9 @@ void Ground(SceneNode& root, const Materials& materials)
     for (int i = 0; i < 90; ++i) {
         const float a = TwoPi * next(), r = 20 + 300 * std::sqrt(next());
         const float turn = Pi * next(), length = 20 + 40 * next(), width = length * (0.3f + 0.4f * next());
-        const Vector3 centre(r * std::sin(a), 0.008f, r * std::cos(a));
+        // Far off, the depth buffer is coarser: the farther patches lie a little higher.
+        const float lift = 0.008f + 0.01f * std::max(0.0f, (r - 100) / 100);
+        const Vector3 centre(r * std::sin(a), lift, r * std::cos(a));
         const Vector3 along(std::cos(turn) * length / 2, 0, std::sin(turn) * length / 2);
         const Vector3 across(-std::sin(turn) * width / 2, 0, std::cos(turn) * width / 2);
         const int32_t first = int32_t(patchCorners.size());
