@@ -318,14 +318,44 @@ void Birds(SceneNode& root, const Materials& materials)
     for (const auto& ring : rings) {
         const std::string name = "Bird " + std::to_string(++index);
         SceneNode* bird = Group(root, name.c_str(), At(ring.x, ring.height, ring.z));
-        const float span = 1.7f;
-        // Head towards +z, wings along x, seen from below against the sky.
-        const Vector3 corners[4] = { { -span / 2, 0, -span / 2 }, { span / 2, 0, -span / 2 }, { span / 2, 0, span / 2 },
-                                     { -span / 2, 0, span / 2 } };
-        TextureEffect* paint = Textured(name.c_str(), materials.Get("bird.tga"), Color(1, 1, 1, 1));
-        paint->alphaTest = true;
-        paint->alphaReference = 110;
-        SceneAuthoring::AttachChild(*bird, Quad((name + " Body").c_str(), corners, 1, 1, paint));
+        const float span = 1.7f, h = span / 2;
+        // Head towards +z, wings along x, seen from below against the sky: each half of the
+        // picture a wing of its own, hinged at the body, beating a few times now and then
+        // between long glides.
+        for (int side = 0; side < 2; ++side) {
+            const float x0 = side == 0 ? -h : 0, x1 = side == 0 ? 0 : h, u0 = side == 0 ? 0.0f : 0.5f;
+            const std::string wing = name + (side == 0 ? " Left Wing" : " Right Wing");
+            SceneNode* hinge = Group(*bird, wing.c_str(), At(0, 0, 0));
+            Triangles* mesh = new Triangles(String(wing.c_str()));
+            Vector3Buffer* positions = new Vector3Buffer(4);
+            Vector2Buffer* uv = new Vector2Buffer(4);
+            const Vector3 corners[4] = { { x0, 0, -h }, { x1, 0, -h }, { x1, 0, h }, { x0, 0, h } };
+            const Vector2 coordinates[4] = { { u0, 1 }, { u0 + 0.5f, 1 }, { u0 + 0.5f, 0 }, { u0, 0 } };
+            for (int i = 0; i < 4; ++i) {
+                positions->GetElements()[i] = corners[i];
+                uv->GetElements()[i] = coordinates[i];
+            }
+            mesh->SetVertices(positions);
+            mesh->SetTextureCoordinates(0, uv);
+            mesh->SetIndices(new IntBuffer(6, new int32_t[6]{ 0, 1, 2, 0, 2, 3 }));
+            mesh->UpdateModelState(true, false);
+            TextureEffect* paint = Textured(wing.c_str(), materials.Get("bird.tga"), Color(1, 1, 1, 1));
+            paint->alphaTest = true;
+            paint->alphaReference = 110;
+            mesh->SetEffect(paint);
+            SceneAuthoring::AttachChild(*hinge, mesh);
+            // Six seconds: three beats of 0.8 s, then a glide with the wings held a little up.
+            std::vector<Key> beats;
+            const double cycle = 6.0 + ring.lag * 2;
+            const int keysPerCycle = int(cycle / 0.1);
+            for (int i = 0; i <= keysPerCycle; ++i) {
+                const double t = double(i) / keysPerCycle, seconds = t * cycle;
+                const float beat = seconds < 2.4 ? 0.55f * float(std::sin(TwoPi * seconds / 0.8)) : 0.0f;
+                const float angle = (side == 0 ? 1.0f : -1.0f) * (0.12f + beat);
+                beats.push_back({ t, Vector3(0, 0, 0), Quaternion::FromAxisAngle(Vector3(0, 0, 1), angle), Vector3(1, 1, 1) });
+            }
+            hinge->AttachController(Looping((wing + " Beat").c_str(), cycle, beats));
+        }
         std::vector<Key> keys;
         const int steps = 24;
         const float direction = ring.clockwise ? -1.0f : 1.0f;
