@@ -313,7 +313,8 @@ Camera* Shot(SceneNode& root, const char* name, double seconds, const std::vecto
     Camera* camera = new Camera(String(name));
     camera->SetFieldOfView(0.9f);
     camera->SetNearDistance(0.5f);
-    camera->SetFarDistance(900.0f);
+    // Beyond the far side of the sky from a camera well outside the town.
+    camera->SetFarDistance(1200.0f);
     // The controller attached last runs first: the track moves the camera, then the aim
     // turns it from where it now is.
     TargetCameraController* aim = new TargetCameraController(String((std::string(name) + " Aim").c_str()));
