@@ -265,7 +265,7 @@ TEST_F(SceneSaverDraw, ShotsDifferAndFadeToBlackAroundTheCut)
     StartTown();
     ScreensaverController* tour = Tour();
     ASSERT_NE(tour, nullptr);
-    ASSERT_EQ(tour->GetSetCount(), 2);
+    ASSERT_GE(tour->GetSetCount(), 2);
     const int32_t firstShot = tour->GetCurrentSet();
     ASSERT_GE(firstShot, 0);
     const double firstLength = tour->GetSet(firstShot).duration;

@@ -38,6 +38,21 @@ BOOL CALLBACK TakeEngineWindow(HWND window, LPARAM parameter)
     return TRUE;
 }
 
+// A dialog box of the process (the settings dialog of "/c").
+BOOL CALLBACK TakeDialog(HWND window, LPARAM parameter)
+{
+    WindowSearch& search = *reinterpret_cast<WindowSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (owner == search.processId && IsWindowVisible(window) && std::wstring(className) == L"#32770") {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 } // namespace
 
 HWND FindEngineWindow(DWORD processId)
@@ -67,15 +82,19 @@ bool RunSaverProgram(const std::wstring& program, const std::wstring& arguments,
         return false;
     }
     // A full-screen saver runs until input ends it: once its engine window shows, it gets
-    // a key press, as from a user coming back. Other modes end by themselves.
+    // a key press, as from a user coming back. The settings dialog gets Cancel, as from a
+    // user closing it unchanged. Other modes end by themselves.
     bool ended = false;
     bool pressed = false;
     for (DWORD waited = 0; !ended && waited < timeoutMs; waited += 50) {
         ended = WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0;
         if (!ended && !pressed) {
-            HWND window = FindEngineWindow(process.dwProcessId);
-            if (window)
+            if (HWND window = FindEngineWindow(process.dwProcessId))
                 pressed = PostMessageW(window, WM_KEYDOWN, VK_SPACE, 0) != 0;
+            WindowSearch dialog = { process.dwProcessId, nullptr };
+            EnumWindows(&TakeDialog, reinterpret_cast<LPARAM>(&dialog));
+            if (dialog.found)
+                pressed = PostMessageW(dialog.found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0) != 0;
         }
     }
     if (!ended) {
