@@ -56,9 +56,11 @@ Object* Build(const char* folder, const char** failedName)
     if (WritePictures(folder, materials, failedName) != StatusOk)
         return nullptr;
     SceneNode* root = new SceneNode(String("Root"));
-    BuildLand(*root, materials);
+    // Nearest first: what the street hides of the land and the sky is then never painted,
+    // as the depth test turns those pixels away before they are shaded.
     BuildStreet(*root, materials);
     BuildLife(*root, materials);
+    BuildLand(*root, materials);
     PlaceSounds(*root);
     BuildTour(*root);
 

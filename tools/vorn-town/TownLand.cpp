@@ -328,10 +328,11 @@ void Mesas(SceneNode& root, const Materials& materials)
 
 void BuildLand(SceneNode& root, const Materials& materials)
 {
-    Sky(root, materials);
-    Ground(root, materials);
+    // Nearest first, the sky last: it is painted only where nothing stands before it.
     Roads(root, materials);
+    Ground(root, materials);
     Mesas(root, materials);
+    Sky(root, materials);
 }
 
 } // namespace Town
