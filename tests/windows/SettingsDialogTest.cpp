@@ -65,39 +65,6 @@ bool WaitFor(Condition condition, DWORD limit = WaitLimit)
 
 // --- windows of the saver's process ------------------------------------------------------------
 
-struct DialogSearch {
-    DWORD process;
-    const wchar_t* title; // null: any title
-    HWND owner;           // null: any owner
-    HWND found;
-};
-
-BOOL CALLBACK TakeDialog(HWND window, LPARAM parameter)
-{
-    DialogSearch& search = *reinterpret_cast<DialogSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, 64);
-    wchar_t title[256] = {};
-    GetWindowTextW(window, title, 256);
-    if (owner == search.process && IsWindowVisible(window) && std::wcscmp(className, L"#32770") == 0 &&
-        (!search.title || std::wcscmp(title, search.title) == 0) &&
-        (!search.owner || GetWindow(window, GW_OWNER) == search.owner)) {
-        search.found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A visible dialog window of the process, with that title and owner where they are given.
-HWND FindDialog(DWORD process, const wchar_t* title, HWND owner = nullptr)
-{
-    DialogSearch search = { process, title, owner, nullptr };
-    EnumWindows(&TakeDialog, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // Dustvale.scr "/c", ended when the test is done with it.
 class ConfigureRun {
 public:

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <vector>
 
 std::wstring AppDataFolder()
@@ -38,15 +39,25 @@ BOOL CALLBACK TakeEngineWindow(HWND window, LPARAM parameter)
     return TRUE;
 }
 
-// A dialog box of the process (the settings dialog of "/c").
+struct DialogSearch {
+    DWORD process;
+    const wchar_t* title; // null: any title
+    HWND owner;           // null: any owner
+    HWND found;
+};
+
 BOOL CALLBACK TakeDialog(HWND window, LPARAM parameter)
 {
-    WindowSearch& search = *reinterpret_cast<WindowSearch*>(parameter);
+    DialogSearch& search = *reinterpret_cast<DialogSearch*>(parameter);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    wchar_t className[16] = {};
-    GetClassNameW(window, className, 16);
-    if (owner == search.processId && IsWindowVisible(window) && std::wstring(className) == L"#32770") {
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, 256);
+    if (owner == search.process && IsWindowVisible(window) && std::wcscmp(className, L"#32770") == 0 &&
+        (!search.title || std::wcscmp(title, search.title) == 0) &&
+        (!search.owner || GetWindow(window, GW_OWNER) == search.owner)) {
         search.found = window;
         return FALSE;
     }
@@ -59,6 +70,13 @@ HWND FindEngineWindow(DWORD processId)
 {
     WindowSearch search = { processId, nullptr };
     EnumWindows(&TakeEngineWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND FindDialog(DWORD process, const wchar_t* title, HWND owner)
+{
+    DialogSearch search = { process, title, owner, nullptr };
+    EnumWindows(&TakeDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -91,10 +109,8 @@ bool RunSaverProgram(const std::wstring& program, const std::wstring& arguments,
         if (!ended && !pressed) {
             if (HWND window = FindEngineWindow(process.dwProcessId))
                 pressed = PostMessageW(window, WM_KEYDOWN, VK_SPACE, 0) != 0;
-            WindowSearch dialog = { process.dwProcessId, nullptr };
-            EnumWindows(&TakeDialog, reinterpret_cast<LPARAM>(&dialog));
-            if (dialog.found)
-                pressed = PostMessageW(dialog.found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0) != 0;
+            if (HWND dialog = FindDialog(process.dwProcessId))
+                pressed = PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0) != 0;
         }
     }
     if (!ended) {

@@ -17,6 +17,9 @@ bool RunSaverProgram(const std::wstring& program, const std::wstring& arguments,
 
 // The visible engine window of the process, or null.
 HWND FindEngineWindow(DWORD processId);
+// A visible dialog window of the process, with that title and owner where they are given,
+// or null.
+HWND FindDialog(DWORD process, const wchar_t* title = nullptr, HWND owner = nullptr);
 
 // The whole file as bytes, empty when it cannot be read.
 std::string ReadWholeFile(const std::wstring& path);
