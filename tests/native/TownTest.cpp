@@ -259,10 +259,8 @@ TEST_F(TownTest, EveryShotLooksAtItsTargetFromAboveTheGround)
         EXPECT_GT(at.y, 1.0f) << when;
         EXPECT_LT(std::sqrt(at.x * at.x + (at.z - 30) * (at.z - 30)), 300.0f) << when;
         for (const Town::Layout::Plot& plot : Town::Layout::Plots) {
-            const float nearX = plot.side * Town::Layout::BoardwalkOuter, farX = nearX + plot.side * plot.depth;
-            const bool inside = at.x > std::min(nearX, farX) && at.x < std::max(nearX, farX) && at.z > plot.zSouth &&
-                                at.z < plot.zSouth + plot.length && at.y < plot.height + 4.0f;
-            EXPECT_FALSE(inside) << when << " is inside the " << plot.name;
+            EXPECT_FALSE(Town::Layout::InPlot(plot, at.x, at.z) && at.y < plot.height + 4.0f)
+                << when << " is inside the " << plot.name;
         }
         const Node* target = static_cast<Node*>(town.GetObjectByName(camera->GetName() + String(" Target")));
         ASSERT_NE(target, nullptr) << name;
@@ -270,8 +268,9 @@ TEST_F(TownTest, EveryShotLooksAtItsTargetFromAboveTheGround)
         towards = towards * (1.0f / std::sqrt(towards.Dot(towards)));
         const Vector3 direction = camera->GetWorldDirection();
         EXPECT_GT(direction.Dot(towards), 0.99f) << when;
-        if (camera == previous)
+        if (camera == previous) {
             EXPECT_GT(direction.Dot(previousDirection), std::cos(20.0f * step * 3.14159265f / 180.0f)) << when;
+        }
         previous = camera;
         previousDirection = direction;
     }
@@ -522,12 +521,9 @@ float RayHit(const GeometryNode& mesh, const Vector3& from, const Vector3& direc
 // Inside a building's footprint, or on the street between the boardwalks.
 bool OnPlotOrStreet(const Vector3& p)
 {
-    for (const Town::Layout::Plot& plot : Town::Layout::Plots) {
-        const float near = float(plot.side) * Town::Layout::BoardwalkOuter;
-        const float far = near + float(plot.side) * plot.depth;
-        if (p.x > std::min(near, far) && p.x < std::max(near, far) && p.z > plot.zSouth && p.z < plot.zSouth + plot.length)
+    for (const Town::Layout::Plot& plot : Town::Layout::Plots)
+        if (Town::Layout::InPlot(plot, p.x, p.z))
             return true;
-    }
     return std::fabs(p.x) < Town::Layout::StreetHalfWidth && p.z > Town::Layout::StreetSouth && p.z < Town::Layout::StreetNorth;
 }
 

@@ -29,6 +29,14 @@ struct Plot {
     float height;     // eaves height; false fronts and towers rise above it
 };
 
+// Whether (x, z) lies on the plot's ground, or within `margin` metres of it.
+inline bool InPlot(const Plot& plot, float x, float z, float margin = 0.0f)
+{
+    const float near = float(plot.side) * BoardwalkOuter, far = near + float(plot.side) * plot.depth;
+    return x > (near < far ? near : far) - margin && x < (near < far ? far : near) + margin &&
+           z > plot.zSouth - margin && z < plot.zSouth + plot.length + margin;
+}
+
 constexpr Plot Plots[] = {
     { "Stables", -1, -66.0f, 14.0f, 16.0f, 6.0f },
     { "Blacksmith", -1, -48.0f, 10.0f, 10.0f, 5.0f },

@@ -84,12 +84,9 @@ NodeAnimationController* Looping(const char* name, double seconds, const std::ve
 bool FreeGround(float x, float z)
 {
     const float margin = 1.5f;
-    for (const Layout::Plot& plot : Layout::Plots) {
-        const float near = float(plot.side) * Layout::BoardwalkOuter, far = near + float(plot.side) * plot.depth;
-        if (x > std::min(near, far) - margin && x < std::max(near, far) + margin && z > plot.zSouth - margin &&
-            z < plot.zSouth + plot.length + margin)
+    for (const Layout::Plot& plot : Layout::Plots)
+        if (Layout::InPlot(plot, x, z, margin))
             return false;
-    }
     if (std::fabs(x) < Layout::BoardwalkOuter + margin && z > Layout::StreetSouth - 12 && z < Layout::Church.z + 30)
         return false;
     if (std::fabs(x) < 16 && z > Layout::StreetNorth - 2 && z < Layout::Church.z + 30) // the square and churchyard
