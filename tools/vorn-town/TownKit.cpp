@@ -94,23 +94,31 @@ ColorEffect* Colored(const char* name, const Color& color)
     return effect;
 }
 
-Triangles* Quad(const char* name, const Vector3 (&corners)[4], float uScale, float vScale, GeometryNodeEffect* effect)
+Triangles* Mesh(const char* name, const std::vector<Vector3>& positions, const std::vector<Vector2>& uv,
+                const std::vector<int32_t>& indices, GeometryNodeEffect* effect)
 {
     Triangles* mesh = new Triangles(String(name));
-    Vector3Buffer* positions = new Vector3Buffer(4);
-    Vector2Buffer* uv = new Vector2Buffer(4);
-    const Vector2 coordinates[4] = { { 0, vScale }, { uScale, vScale }, { uScale, 0 }, { 0, 0 } };
-    for (int i = 0; i < 4; ++i) {
-        positions->GetElements()[i] = corners[i];
-        uv->GetElements()[i] = coordinates[i];
-    }
-    IntBuffer* indices = new IntBuffer(6, new int32_t[6]{ 0, 1, 2, 0, 2, 3 });
-    mesh->SetVertices(positions);
-    mesh->SetTextureCoordinates(0, uv);
-    mesh->SetIndices(indices);
+    Vector3Buffer* p = new Vector3Buffer(int32_t(positions.size()));
+    Vector2Buffer* t = new Vector2Buffer(int32_t(uv.size()));
+    for (size_t i = 0; i < positions.size(); ++i)
+        p->GetElements()[i] = positions[i];
+    for (size_t i = 0; i < uv.size(); ++i)
+        t->GetElements()[i] = uv[i];
+    IntBuffer* list = new IntBuffer(int32_t(indices.size()));
+    for (size_t i = 0; i < indices.size(); ++i)
+        list->GetElements()[i] = indices[i];
+    mesh->SetVertices(p);
+    mesh->SetTextureCoordinates(0, t);
+    mesh->SetIndices(list);
     mesh->UpdateModelState(true, false);
     mesh->SetEffect(effect);
     return mesh;
+}
+
+Triangles* Quad(const char* name, const Vector3 (&corners)[4], float uScale, float vScale, GeometryNodeEffect* effect)
+{
+    return Mesh(name, { corners[0], corners[1], corners[2], corners[3] },
+                { { 0, vScale }, { uScale, vScale }, { uScale, 0 }, { 0, 0 } }, { 0, 1, 2, 0, 2, 3 }, effect);
 }
 
 // --- MeshBuilder -------------------------------------------------------------------------------
@@ -220,21 +228,7 @@ void MeshBuilder::Commit(SceneNode& parent, const char* prefix)
         const Color colour(float(std::get<1>(key)) / MergeSteps * shade, float(std::get<2>(key)) / MergeSteps * shade,
                            float(std::get<3>(key)) / MergeSteps * shade, 1);
         const std::string name = std::string(prefix) + " " + picture;
-        Triangles* mesh = new Triangles(String(name.c_str()));
-        const int32_t count = int32_t(batch.positions.size());
-        Vector3Buffer* positions = new Vector3Buffer(count);
-        Vector2Buffer* uv = new Vector2Buffer(count);
-        for (int32_t i = 0; i < count; ++i) {
-            positions->GetElements()[i] = batch.positions[size_t(i)];
-            uv->GetElements()[i] = batch.uv[size_t(i)];
-        }
-        IntBuffer* indices = new IntBuffer(int32_t(batch.indices.size()));
-        for (size_t i = 0; i < batch.indices.size(); ++i)
-            indices->GetElements()[i] = batch.indices[i];
-        mesh->SetVertices(positions);
-        mesh->SetTextureCoordinates(0, uv);
-        mesh->SetIndices(indices);
-        mesh->UpdateModelState(true, false);
+        Triangles* mesh = Mesh(name.c_str(), batch.positions, batch.uv, batch.indices, nullptr);
         TextureEffect* effect = Textured(name.c_str(), materials.Get(picture.c_str()), colour);
         if (blended.count(picture))
             effect->blended = true;

@@ -29,6 +29,22 @@ class Triangles;
 
 namespace Town {
 
+// The town's own small random generator, so that what is scattered from a seed comes out
+// the same on every build: Next gives numbers from 0 up to 1.
+class Scatter {
+public:
+    explicit Scatter(uint32_t seed) : state(seed) {}
+    float Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1 << 24);
+    }
+    float Between(float low, float high) { return low + (high - low) * Next(); }
+
+private:
+    uint32_t state;
+};
+
 // Every file gets the same time stamp, so the packed archive is the same on every build.
 bool Stamp(const char* path);
 
@@ -51,6 +67,11 @@ SceneNode* Group(SceneNode& parent, const char* name, const Transform& place);
 // A texture effect drawing both sides, as the town's thin walls and boards need.
 TextureEffect* Textured(const char* name, Texture* texture, const Color& tint);
 ColorEffect* Colored(const char* name, const Color& color);
+
+// A mesh of its own from positions, texture coordinates and triangles (three indices
+// each). The effect may be null, to be set once it is made.
+Triangles* Mesh(const char* name, const std::vector<Vector3>& positions, const std::vector<Vector2>& uv,
+                const std::vector<int32_t>& indices, GeometryNodeEffect* effect);
 
 // A four-cornered face (corners in order around it) with texture coordinates running 0 to
 // uScale along the first edge and 0 to vScale along the last, as its own mesh.

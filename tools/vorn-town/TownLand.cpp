@@ -8,7 +8,6 @@
 
 #include "engine/core/MathUtil.h"
 #include "engine/render/TextureEffect.h"
-#include "engine/resources/Buffer.h"
 #include "engine/scene/SceneAuthoring.h"
 #include "engine/scene/SceneNode.h"
 #include "engine/scene/Triangles.h"
@@ -36,28 +35,6 @@ void Fog(GeometryNodeEffect& effect)
     effect.fogDensity = FogDensity;
     effect.fogExponent = 2.0f;
     effect.SetFogEnabled(true);
-}
-
-// A mesh of its own from positions, coordinates and triangles.
-Triangles* Mesh(const char* name, const std::vector<Vector3>& positions, const std::vector<Vector2>& uv,
-                const std::vector<int32_t>& indices, GeometryNodeEffect* effect)
-{
-    Triangles* mesh = new Triangles(String(name));
-    Vector3Buffer* p = new Vector3Buffer(int32_t(positions.size()));
-    Vector2Buffer* t = new Vector2Buffer(int32_t(uv.size()));
-    for (size_t i = 0; i < positions.size(); ++i) {
-        p->GetElements()[i] = positions[i];
-        t->GetElements()[i] = uv[i];
-    }
-    IntBuffer* list = new IntBuffer(int32_t(indices.size()));
-    for (size_t i = 0; i < indices.size(); ++i)
-        list->GetElements()[i] = indices[i];
-    mesh->SetVertices(p);
-    mesh->SetTextureCoordinates(0, t);
-    mesh->SetIndices(list);
-    mesh->UpdateModelState(true, false);
-    mesh->SetEffect(effect);
-    return mesh;
 }
 
 // The sky: a dome of rings with the picture's horizon (its bottom row) on the ground line
@@ -148,14 +125,10 @@ void Ground(SceneNode& root, const Materials& materials)
     std::vector<Vector3> patchCorners;
     std::vector<Vector2> patchUv;
     std::vector<int32_t> patchIndices;
-    uint32_t seed = 55411;
-    auto next = [&]() {
-        seed = seed * 1664525u + 1013904223u;
-        return float(seed >> 8) / float(1 << 24);
-    };
+    Scatter scatter(55411);
     for (int i = 0; i < 90; ++i) {
-        const float a = TwoPi * next(), r = 20 + 300 * std::sqrt(next());
-        const float turn = Pi * next(), length = 20 + 40 * next(), width = length * (0.3f + 0.4f * next());
+        const float a = TwoPi * scatter.Next(), r = 20 + 300 * std::sqrt(scatter.Next());
+        const float turn = Pi * scatter.Next(), length = 20 + 40 * scatter.Next(), width = length * (0.3f + 0.4f * scatter.Next());
         // Far off, the depth buffer is coarser: the farther patches lie a little higher.
         const float lift = 0.008f + 0.01f * std::max(0.0f, (r - 100) / 100);
         const Vector3 centre(r * std::sin(a), lift, r * std::cos(a));
@@ -261,26 +234,22 @@ void Mesas(SceneNode& root, const Materials& materials)
 {
     SceneNode* group = Group(root, "Mesas", At(0, 0, 0));
     MeshBuilder mesh(materials);
-    uint32_t seed = 90127;
-    auto next = [&]() {
-        seed = seed * 1664525u + 1013904223u;
-        return float(seed >> 8) / float(1 << 24);
-    };
+    Scatter scatter(90127);
     const Color rock = Color(1, 0.97f, 0.95f, 1);
     auto mesa = [&](float angle, float distance, float width, float height) {
         const Vector3 centre(distance * std::sin(angle), 0, distance * std::cos(angle));
         const int sides = 11;
         std::vector<Vector3> foot, top;
         for (int i = 0; i < sides; ++i) {
-            const float a = TwoPi * float(i) / float(sides) + 0.3f * next();
+            const float a = TwoPi * float(i) / float(sides) + 0.3f * scatter.Next();
             // Long across the line of sight, short along it.
-            const float r = width * (0.75f + 0.5f * next());
+            const float r = width * (0.75f + 0.5f * scatter.Next());
             const Vector3 out(std::sin(a) * r, 0, std::cos(a) * r * 0.55f);
             // Turned so that its long side faces the town.
             const float c = std::cos(angle), s = std::sin(angle);
             const Vector3 turned(c * out.x + s * out.z, 0, -s * out.x + c * out.z);
             foot.push_back(centre + turned);
-            top.push_back(centre + turned * (0.78f + 0.08f * next()) + Vector3(0, height, 0));
+            top.push_back(centre + turned * (0.78f + 0.08f * scatter.Next()) + Vector3(0, height, 0));
         }
         // The cliffs: the picture is as tall as the cliff and twice as wide, whole repeats around.
         float perimeter = 0;
@@ -310,13 +279,13 @@ void Mesas(SceneNode& root, const Materials& materials)
     };
     const int nearCount = 15;
     for (int i = 0; i < nearCount; ++i) {
-        const float angle = TwoPi * (float(i) + 0.3f * next()) / float(nearCount);
-        mesa(angle, Layout::MesaDistance + 40 * next(), 55 + 35 * next(), 30 + 35 * next());
+        const float angle = TwoPi * (float(i) + 0.3f * scatter.Next()) / float(nearCount);
+        mesa(angle, Layout::MesaDistance + 40 * scatter.Next(), 55 + 35 * scatter.Next(), 30 + 35 * scatter.Next());
     }
     const int farCount = 11;
     for (int i = 0; i < farCount; ++i) {
-        const float angle = TwoPi * (float(i) + 0.5f + 0.3f * next()) / float(farCount);
-        mesa(angle, Layout::MesaDistance + 130 + 40 * next(), 80 + 40 * next(), 50 + 30 * next());
+        const float angle = TwoPi * (float(i) + 0.5f + 0.3f * scatter.Next()) / float(farCount);
+        mesa(angle, Layout::MesaDistance + 130 + 40 * scatter.Next(), 80 + 40 * scatter.Next(), 50 + 30 * scatter.Next());
     }
     mesh.Commit(*group, "Mesa");
     for (int32_t i = 0; i < group->GetChildCount(); ++i)

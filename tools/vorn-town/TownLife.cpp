@@ -28,21 +28,6 @@ namespace Town {
 
 namespace {
 
-// A small generator of our own, so that the scatter is the same on every build.
-class Scatter {
-public:
-    explicit Scatter(uint32_t seed) : state(seed) {}
-    float Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return float(state >> 8) / float(1 << 24);
-    }
-    float Between(float low, float high) { return low + (high - low) * Next(); }
-
-private:
-    uint32_t state;
-};
-
 // Every node's effects under `group` sway with the wind: `amplitude` metres for each metre
 // of height above the ground.
 void Sway(SceneNode& group, float amplitude, float speed)
@@ -323,19 +308,9 @@ void Birds(SceneNode& root, const Materials& materials)
             const float x0 = side == 0 ? -h : 0, x1 = side == 0 ? 0 : h, u0 = side == 0 ? 0.0f : 0.5f;
             const std::string wing = name + (side == 0 ? " Left Wing" : " Right Wing");
             SceneNode* hinge = Group(*bird, wing.c_str(), At(0, 0, 0));
-            Triangles* mesh = new Triangles(String(wing.c_str()));
-            Vector3Buffer* positions = new Vector3Buffer(4);
-            Vector2Buffer* uv = new Vector2Buffer(4);
-            const Vector3 corners[4] = { { x0, 0, -h }, { x1, 0, -h }, { x1, 0, h }, { x0, 0, h } };
-            const Vector2 coordinates[4] = { { u0, 1 }, { u0 + 0.5f, 1 }, { u0 + 0.5f, 0 }, { u0, 0 } };
-            for (int i = 0; i < 4; ++i) {
-                positions->GetElements()[i] = corners[i];
-                uv->GetElements()[i] = coordinates[i];
-            }
-            mesh->SetVertices(positions);
-            mesh->SetTextureCoordinates(0, uv);
-            mesh->SetIndices(new IntBuffer(6, new int32_t[6]{ 0, 1, 2, 0, 2, 3 }));
-            mesh->UpdateModelState(true, false);
+            Triangles* mesh = Mesh(wing.c_str(), { { x0, 0, -h }, { x1, 0, -h }, { x1, 0, h }, { x0, 0, h } },
+                                   { { u0, 1 }, { u0 + 0.5f, 1 }, { u0 + 0.5f, 0 }, { u0, 0 } }, { 0, 1, 2, 0, 2, 3 },
+                                   nullptr);
             TextureEffect* paint = Textured(wing.c_str(), materials.Get("bird.tga"), Color(1, 1, 1, 1));
             paint->alphaTest = true;
             paint->alphaReference = 110;
