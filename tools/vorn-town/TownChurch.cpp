@@ -3,12 +3,9 @@
 // a weather vane that turns slowly back and forth in the wind.
 #include <cmath>
 
-#include "engine/animation/AnimationFrame.h"
 #include "engine/animation/ClockHourController.h"
 #include "engine/animation/ClockMinuteController.h"
-#include "engine/animation/NodeAnimation.h"
 #include "engine/animation/NodeAnimationController.h"
-#include "engine/animation/NodeKeyframe.h"
 #include "engine/core/MathUtil.h"
 #include "engine/render/ColorEffect.h"
 #include "engine/scene/SceneAuthoring.h"
@@ -84,19 +81,14 @@ void WeatherVane(SceneNode& street, MeshBuilder& mesh, const Materials& material
 
     const Vector3 at = tip + Vector3(0, 1.25f, 0);
     SceneNode* vane = Group(street, "Weather Vane", At(at));
-    NodeAnimation* keys = new NodeAnimation(String("Weather Vane"));
     // Uneven swings, as the wind shifts: turns in radians about the vertical.
     const float turns[] = { 0.0f, 0.45f, 0.3f, 0.7f, 0.1f, -0.35f, -0.15f, -0.5f, 0.0f };
     const int count = int(sizeof turns / sizeof turns[0]);
+    std::vector<NodeKey> keys;
     for (int i = 0; i < count; ++i)
-        keys->AddKeyframe(new NodeKeyframe(double(i) / (count - 1), at,
-                                           Quaternion::FromAxisAngle(Vector3(0, 1, 0), 1.2f + turns[i]),
-                                           Vector3(1, 1, 1)));
-    NodeAnimationController* wind = new NodeAnimationController(String("Weather Vane"));
-    wind->SetTrackPeriod(26.0);
-    wind->AddAnimation(keys);
-    wind->AddFrame(AnimationFrame(keys, AnimationFrame::Loop, 0.0, 1.0));
-    vane->AttachController(wind);
+        keys.push_back({ double(i) / (count - 1), at, Quaternion::FromAxisAngle(Vector3(0, 1, 0), 1.2f + turns[i]),
+                         Vector3(1, 1, 1) });
+    vane->AttachController(Looping("Weather Vane", 26.0, keys));
 
     MeshBuilder arrow(materials);
     Bar(arrow, "iron.jpg", Vector3(-0.75f, 0, 0), Vector3(0.7f, 0, 0), 0.04f, iron);

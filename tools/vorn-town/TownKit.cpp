@@ -245,17 +245,35 @@ void MeshBuilder::Commit(SceneNode& parent, const char* prefix)
 
 // --- Camera shots ------------------------------------------------------------------------------
 
+namespace {
+
+NodeAnimationController* Keyed(const char* name, double seconds, const std::vector<NodeKey>& keys,
+                               AnimationFrame::Mode mode)
+{
+    NodeAnimation* animation = new NodeAnimation(String(name));
+    for (const NodeKey& key : keys)
+        animation->AddKeyframe(new NodeKeyframe(key.time, key.place, key.turn, key.size));
+    NodeAnimationController* player = new NodeAnimationController(String(name));
+    player->SetTrackPeriod(seconds);
+    player->AddAnimation(animation);
+    player->AddFrame(AnimationFrame(animation, mode, 0.0, 1.0));
+    return player;
+}
+
+} // namespace
+
+NodeAnimationController* Looping(const char* name, double seconds, const std::vector<NodeKey>& keys)
+{
+    return Keyed(name, seconds, keys, AnimationFrame::Loop);
+}
+
 NodeAnimationController* Track(const char* name, double seconds, const std::vector<Vector3>& points)
 {
-    NodeAnimation* path = new NodeAnimation(String(name));
+    std::vector<NodeKey> keys;
     for (size_t i = 0; i < points.size(); ++i)
-        path->AddKeyframe(new NodeKeyframe(points.size() > 1 ? double(i) / double(points.size() - 1) : 0.0, points[i],
-                                           Quaternion(), Vector3(1, 1, 1)));
-    NodeAnimationController* track = new NodeAnimationController(String(name));
-    track->SetTrackPeriod(seconds);
-    track->AddAnimation(path);
-    track->AddFrame(AnimationFrame(path, AnimationFrame::Once, 0.0, 1.0));
-    return track;
+        keys.push_back({ points.size() > 1 ? double(i) / double(points.size() - 1) : 0.0, points[i], Quaternion(),
+                         Vector3(1, 1, 1) });
+    return Keyed(name, seconds, keys, AnimationFrame::Once);
 }
 
 std::vector<Vector3> SmoothPath(const std::vector<Vector3>& through, double seconds)

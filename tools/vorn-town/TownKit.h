@@ -12,6 +12,7 @@
 
 #include "engine/core/Color.h"
 #include "engine/core/Pointer.h"
+#include "engine/core/Quaternion.h"
 #include "engine/core/Vector2.h"
 #include "engine/core/Vector3.h"
 #include "engine/core/Transform.h"
@@ -129,6 +130,17 @@ private:
     std::map<std::string, bool> alphaTested;
     int32_t faces = 0;
 };
+
+// One key of a keyed node: when on its cycle (0 to 1), where, turned how, how large.
+struct NodeKey {
+    double time;
+    Vector3 place;
+    Quaternion turn;
+    Vector3 size;
+};
+
+// A node playing keyed places, turns and sizes in a loop of `seconds`.
+NodeAnimationController* Looping(const char* name, double seconds, const std::vector<NodeKey>& keys);
 
 // A camera's track: keyed positions over one cycle, played once per shot.
 NodeAnimationController* Track(const char* name, double seconds, const std::vector<Vector3>& points);

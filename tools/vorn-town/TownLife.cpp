@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation/AnimationFrame.h"
-#include "engine/animation/NodeAnimation.h"
 #include "engine/animation/NodeAnimationController.h"
-#include "engine/animation/NodeKeyframe.h"
 #include "engine/core/MathUtil.h"
 #include "engine/render/ColorEffect.h"
 #include "engine/render/TextureEffect.h"
@@ -41,27 +38,6 @@ void Sway(SceneNode& group, float amplitude, float speed)
         effect->windSpeed = speed;
         effect->SetWindEnabled(true);
     }
-}
-
-// One key of a looping node: when on its cycle (0 to 1), where, turned how, how large.
-struct Key {
-    double time;
-    Vector3 place;
-    Quaternion turn;
-    Vector3 size;
-};
-
-// A node playing keyed places and turns in a loop of `seconds`.
-NodeAnimationController* Looping(const char* name, double seconds, const std::vector<Key>& keys)
-{
-    NodeAnimation* animation = new NodeAnimation(String(name));
-    for (const Key& key : keys)
-        animation->AddKeyframe(new NodeKeyframe(key.time, key.place, key.turn, key.size));
-    NodeAnimationController* player = new NodeAnimationController(String(name));
-    player->SetTrackPeriod(seconds);
-    player->AddAnimation(animation);
-    player->AddFrame(AnimationFrame(animation, AnimationFrame::Loop, 0.0, 1.0));
-    return player;
 }
 
 // Whether a plant may stand at (x, z): not in a building, on the street, the church square,
@@ -278,7 +254,7 @@ void Windmill(SceneNode& root, const Materials& materials)
     hoops->SetEffect(Colored("Windmill Hoops", Rgb(60, 52, 46)));
     SceneAuthoring::AttachChild(*wheel, hoops);
 
-    std::vector<Key> keys;
+    std::vector<NodeKey> keys;
     const int steps = 16;
     for (int i = 0; i <= steps; ++i)
         keys.push_back({ double(i) / steps, Vector3(0, hub, 0.65f),
@@ -317,7 +293,7 @@ void Birds(SceneNode& root, const Materials& materials)
             mesh->SetEffect(paint);
             SceneAuthoring::AttachChild(*hinge, mesh);
             // Six seconds: three beats of 0.8 s, then a glide with the wings held a little up.
-            std::vector<Key> beats;
+            std::vector<NodeKey> beats;
             const double cycle = 6.0 + ring.lag * 2;
             const int keysPerCycle = int(cycle / 0.1);
             for (int i = 0; i <= keysPerCycle; ++i) {
@@ -328,7 +304,7 @@ void Birds(SceneNode& root, const Materials& materials)
             }
             hinge->AttachController(Looping((wing + " Beat").c_str(), cycle, beats));
         }
-        std::vector<Key> keys;
+        std::vector<NodeKey> keys;
         const int steps = 24;
         const float direction = ring.clockwise ? -1.0f : 1.0f;
         for (int i = 0; i <= steps; ++i) {
@@ -368,7 +344,7 @@ void Tumbleweed(SceneNode& root, const Materials& materials)
 
     const float start = Layout::StreetSouth - 20, end = Layout::StreetNorth + 6, speed = Layout::TumbleweedSpeed;
     const double seconds = double(end - start) / speed;
-    std::vector<Key> keys;
+    std::vector<NodeKey> keys;
     const int steps = int(seconds / 0.2);
     for (int i = 0; i <= steps; ++i) {
         const float t = float(i) / float(steps);

@@ -9,10 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/animation/AnimationFrame.h"
-#include "engine/animation/NodeAnimation.h"
 #include "engine/animation/NodeAnimationController.h"
-#include "engine/animation/NodeKeyframe.h"
 #include "engine/core/MathUtil.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/scene/SceneAuthoring.h"
@@ -476,20 +473,16 @@ SceneNode* Swinging(SceneNode& parent, const char* name, const Vector3& at, floa
                     float swing, double seconds, double lag)
 {
     SceneNode* node = Group(parent, name, At(at, baseTurn));
-    NodeAnimation* keys = new NodeAnimation(String(name));
+    std::vector<NodeKey> keys;
     const int count = 8;
     for (int i = 0; i <= count; ++i) {
         const double t = double(i) / count;
         const float angle = swing * float(std::sin(TwoPi * (t + lag)));
         const Quaternion rotation =
             Quaternion::FromAxisAngle(Vector3(0, 1, 0), baseTurn) * Quaternion::FromAxisAngle(axis, angle);
-        keys->AddKeyframe(new NodeKeyframe(t, at, rotation, Vector3(1, 1, 1)));
+        keys.push_back({ t, at, rotation, Vector3(1, 1, 1) });
     }
-    NodeAnimationController* player = new NodeAnimationController(String(name));
-    player->SetTrackPeriod(seconds);
-    player->AddAnimation(keys);
-    player->AddFrame(AnimationFrame(keys, AnimationFrame::Loop, 0.0, 1.0));
-    node->AttachController(player);
+    node->AttachController(Looping(name, seconds, keys));
     return node;
 }
 
