@@ -3,6 +3,7 @@
 // fail with the engine's own log lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/animation/NodeKeyframe.h"
 #include "engine/animation/ScreensaverController.h"
 #include "engine/animation/TargetCameraController.h"
+#include "engine/core/FactoryTable.h"
 #include "engine/core/Stream.h"
 #include "engine/resources/Buffer.h"
 #include "engine/scene/Camera.h"
@@ -278,4 +280,28 @@ TEST(SceneToolTest, DamagedFilesFailWithTheEngineLines)
     }
     EXPECT_EQ(RunTool({ "dump", dir.File("absent.STR") }).status, 1);
     EXPECT_EQ(RunTool({ "dump" }).status, 2);
+}
+
+// The tool describes a class by its row and its ancestors' rows; a class of the engine
+// without a row would have its own fields left out of every dump without a word.
+TEST(SceneToolTest, EveryRegisteredClassOfTheEngineHasARow)
+{
+    std::vector<std::string> registered;
+    FactoryTable::ForEach(
+        [](const String& typeName, CreateFunction, void* context) {
+            // The test program's own sample classes ("Test.") are not the engine's.
+            const std::string name = typeName.GetBuffer();
+            if (name.compare(0, 5, "Vorn.") == 0)
+                static_cast<std::vector<std::string>*>(context)->push_back(name);
+        },
+        &registered);
+    for (const char* known : { "Vorn.Object", "Vorn.Triangles", "Vorn.VolumeImage", "Vorn.ScreensaverController" })
+        ASSERT_NE(std::find(registered.begin(), registered.end(), known), registered.end()) << known;
+
+    std::vector<std::string> described = SceneTool::DescribedClasses();
+    for (const std::string& name : registered)
+        EXPECT_NE(std::find(described.begin(), described.end(), name), described.end())
+            << name << " is registered but vorn-scene's table has no row for it";
+    std::sort(described.begin(), described.end());
+    EXPECT_EQ(std::adjacent_find(described.begin(), described.end()), described.end()) << "a class with two rows";
 }

@@ -15,7 +15,12 @@
 #include "engine/animation/AnimationController.h"
 #include "engine/animation/AnimationFrame.h"
 #include "engine/animation/CameraSet.h"
+#include "engine/animation/ClockHourController.h"
+#include "engine/animation/ClockMinuteController.h"
 #include "engine/animation/Controller.h"
+#include "engine/animation/NodeAnimation.h"
+#include "engine/animation/NodeAnimationController.h"
+#include "engine/animation/PostUpdateController.h"
 #include "engine/animation/ScreensaverController.h"
 #include "engine/animation/TargetCameraController.h"
 #include "engine/animation/TargetLightController.h"
@@ -23,26 +28,36 @@
 #include "engine/audio/SoundNode2.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "engine/core/Rtti.h"
 #include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/render/ColorEffect.h"
-#include "engine/render/PostRenderEffect.h"
 #include "engine/render/GeometryNodeEffect.h"
-#include "engine/render/TextureEffect.h"
+#include "engine/render/GeometryNodeEffectPass.h"
+#include "engine/render/OcclusionQuery.h"
+#include "engine/render/Pass.h"
+#include "engine/render/PostRenderEffect.h"
+#include "engine/render/RenderStateBlock.h"
 #include "engine/render/SceneNodeEffect.h"
+#include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "engine/render/TextureEffect.h"
 #include "engine/resources/Buffer.h"
 #include "engine/resources/FileManager.h"
+#include "engine/resources/Image.h"
 #include "engine/resources/VirtualDirectory.h"
 #include "engine/resources/VirtualFile.h"
-#include "engine/resources/Image.h"
+#include "engine/scene/BoundingVolume.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/FPCamera.h"
 #include "engine/scene/GeometryNode.h"
 #include "engine/scene/Light.h"
+#include "engine/scene/Lines.h"
+#include "engine/scene/Points.h"
 #include "engine/scene/SceneAuthoring.h"
 #include "engine/scene/SceneNode.h"
 #include "engine/scene/SphereBoundingVolume.h"
+#include "engine/scene/StripLines.h"
 #include "engine/scene/Triangles.h"
 
 namespace Vorn {
@@ -141,169 +156,19 @@ std::string LightTypeName(int32_t type)
     return Format("%d", type);
 }
 
-// The key fields of one object after its type and name, most general class first.
-std::string Fields(Object& object)
+using Owned = std::vector<std::pair<const char*, Object*>>; // slot label (or null), object
+using Records = std::vector<std::string>;
+
+template <class Class>
+Class& As(Object& object)
 {
-    std::string text = " id=" + Id(&object);
-    if (object.GetControllerCount() > 0)
-        text += Format(" controllers=%d", object.GetControllerCount());
-    if (object.IsKindOf(Node::TYPE)) {
-        Node& node = static_cast<Node&>(object);
-        const Vector3& t = node.localTransform.translation;
-        text += Format(" t=(%g,%g,%g)", t.x, t.y, t.z);
-        if (node.GetParent())
-            text += " parent=" + Id(node.GetParent());
-    }
-    if (object.IsKindOf(SceneNode::TYPE)) {
-        SceneNode& node = static_cast<SceneNode&>(object);
-        int32_t present = 0;
-        for (int32_t i = 0; i < node.GetChildCount(); ++i)
-            present += node.GetChild(i) ? 1 : 0;
-        text += Format(" children=%d", present);
-        if (present != node.GetChildCount())
-            text += Format(" slots=%d", node.GetChildCount());
-        text += Format(" effects=%d", node.GetEffectCount());
-    } else if (object.IsKindOf(GeometryNode::TYPE)) {
-        GeometryNode& node = static_cast<GeometryNode&>(object);
-        text += Format(" primitive=%s vertices=%d indices=%d", PrimitiveName(node.GetPrimitiveType()),
-                       node.vertices ? node.vertices->GetCount() : 0, node.indices ? node.indices->GetCount() : 0);
-    } else if (object.IsKindOf(Camera::TYPE)) {
-        Camera& camera = static_cast<Camera&>(object);
-        text += Format(" fov=%g near=%g far=%g", camera.GetFieldOfView(), camera.GetNearDistance(),
-                       camera.GetFarDistance());
-        if (object.IsKindOf(FPCamera::TYPE)) {
-            FPCamera& fp = static_cast<FPCamera&>(object);
-            text += Format(" fp=(%g,%g,%d)", fp.fpValueA, fp.fpValueB, fp.fpFlag ? 1 : 0);
-        }
-    } else if (object.IsKindOf(Light::TYPE)) {
-        Light& light = static_cast<Light&>(object);
-        const Color& d = light.diffuse;
-        text += " type=" + LightTypeName(light.GetLightType()) + Format(" diffuse=(%g,%g,%g,%g)", d.r, d.g, d.b, d.a);
-    } else if (object.IsKindOf(SoundNode::TYPE)) {
-        SoundNode& sound = static_cast<SoundNode&>(object);
-        text += Format(" file=\"%s\" volume=%d minDistance=%g", sound.soundFile.GetBuffer(), sound.GetVolume(),
-                       sound.GetMinDistance());
-        text += sound.IsLooping() ? std::string(" looping") : Format(" rate=%g", sound.GetRate());
-        text += std::string(sound.positional ? " positional" : "") + (sound.playing ? "" : " stopped");
-    } else if (object.IsKindOf(SoundNode2::TYPE)) {
-        SoundNode2& sound = static_cast<SoundNode2&>(object);
-        text += Format(" files=(\"%s\",\"%s\") volume=%d minDistance=%g interval=%g jitter=%g",
-                       sound.soundFileA.GetBuffer(), sound.soundFileB.GetBuffer(), sound.GetVolume(),
-                       sound.GetMinDistance(), sound.GetInterval(), sound.GetJitter());
-        text += sound.positional ? " positional" : "";
-    } else if (object.IsKindOf(Buffer::TYPE)) {
-        text += Format(" count=%d", static_cast<Buffer&>(object).GetCount());
-    } else if (object.IsKindOf(Image::TYPE)) {
-        Image& image = static_cast<Image&>(object);
-        text += Format(" size=%dx%d", image.GetWidth(), image.GetHeight());
-        if (object.IsKindOf(VolumeImage::TYPE))
-            text += Format("x%d", static_cast<VolumeImage&>(object).GetDepth());
-        text += Format(" format=%d", image.GetFormat());
-    } else if (object.IsKindOf(BaseTexture::TYPE)) {
-        text += Format(" levels=%d", static_cast<BaseTexture&>(object).GetLevelCount());
-    } else if (object.IsKindOf(Effect::TYPE)) {
-        Effect& effect = static_cast<Effect&>(object);
-        text += Format(" techniques=%d", effect.GetTechniqueCount());
-        if (object.IsKindOf(SceneNodeEffect::TYPE))
-            text += " owner=" + Id(static_cast<SceneNodeEffect&>(object).GetOwner());
-        if (object.IsKindOf(GeometryNodeEffect::TYPE)) {
-            GeometryNodeEffect& geometryEffect = static_cast<GeometryNodeEffect&>(object);
-            text += " owner=" + Id(geometryEffect.GetOwner()) + Format(" blended=%d", geometryEffect.blended ? 1 : 0);
-        }
-        if (object.IsKindOf(ColorEffect::TYPE)) {
-            const Color& color = static_cast<ColorEffect&>(object).color;
-            text += Format(" color=(%g,%g,%g,%g)", color.r, color.g, color.b, color.a);
-        }
-        if (object.IsKindOf(TextureEffect::TYPE))
-            text += Format(" uvSet=%d", static_cast<TextureEffect&>(object).GetTextureCoordinateSet());
-        if (object.IsKindOf(PostRenderEffect::TYPE))
-            text += Format(" film=%d", static_cast<PostRenderEffect&>(object).film ? 1 : 0);
-        if (object.IsKindOf(SepiaPostRenderEffect::TYPE))
-            text += Format(" sepia=%g", static_cast<SepiaPostRenderEffect&>(object).sepiaPower);
-    } else if (object.IsKindOf(Controller::TYPE)) {
-        Controller& controller = static_cast<Controller&>(object);
-        text += Format(" active=%d controlled=", controller.IsActive() ? 1 : 0) + Id(controller.GetControlledObject());
-        if (object.IsKindOf(AnimationController::TYPE)) {
-            AnimationController& player = static_cast<AnimationController&>(object);
-            text += Format(" period=%g phase=%g animations=%d frames=%d", player.GetTrackPeriod(), player.GetPhase(),
-                           player.GetAnimationCount(), player.GetFrameCount());
-        } else if (object.IsKindOf(TargetCameraController::TYPE)) {
-            text += " target=" + Id(static_cast<TargetCameraController&>(object).GetTarget());
-        } else if (object.IsKindOf(TargetLightController::TYPE)) {
-            text += " target=" + Id(static_cast<TargetLightController&>(object).GetTarget());
-        } else if (object.IsKindOf(ScreensaverController::TYPE)) {
-            text += Format(" sets=%d", static_cast<ScreensaverController&>(object).GetSetCount());
-        }
-    } else if (object.IsKindOf(Animation::TYPE)) {
-        text += Format(" keys=%d", static_cast<Animation&>(object).GetKeyframeCount());
-    } else if (object.IsKindOf(SphereBoundingVolume::TYPE)) {
-        SphereBoundingVolume& sphere = static_cast<SphereBoundingVolume&>(object);
-        text += Format(" centre=(%g,%g,%g) radius=%g", sphere.GetCenter().x, sphere.GetCenter().y,
-                       sphere.GetCenter().z, sphere.GetRadius());
-    }
-    return text;
+    return static_cast<Class&>(object);
 }
 
-using Owned = std::vector<std::pair<const char*, Object*>>; // slot label (or null), object
-
-// What the object owns, in the order its Save writes it; null references are left out.
-Owned OwnedObjects(Object& object)
+void Add(Owned& owned, const char* slot, Object* item)
 {
-    Owned owned;
-    auto add = [&owned](const char* slot, Object* item) {
-        if (item)
-            owned.emplace_back(slot, item);
-    };
-    for (int32_t index = object.GetControllerCount() - 1; index >= 0; --index)
-        add(nullptr, object.GetController(index).Get());
-    if (object.IsKindOf(SceneNode::TYPE)) {
-        SceneNode& node = static_cast<SceneNode&>(object);
-        for (int32_t i = 0; i < node.GetEffectCount(); ++i)
-            add(nullptr, node.GetEffect(i));
-        for (int32_t i = 0; i < node.GetChildCount(); ++i)
-            add(nullptr, node.GetChild(i));
-    } else if (object.IsKindOf(GeometryNode::TYPE)) {
-        GeometryNode& node = static_cast<GeometryNode&>(object);
-        add(nullptr, node.GetEffect());
-        add("vertices", node.vertices.Get());
-        add("pointSizes", node.pointSizes.Get());
-        add("colors", node.colors.Get());
-        add("normals", node.normals.Get());
-        add("tangents", node.tangents.Get());
-        static const char* const sets[GeometryNode::TextureCoordinateSetCount] = {
-            "uv0", "uv1", "uv2", "uv3", "uv4", "uv5", "uv6", "uv7",
-        };
-        for (int32_t set = 0; set < GeometryNode::TextureCoordinateSetCount; ++set)
-            add(sets[set], node.GetTextureCoordinates(set));
-        add("indices", node.indices.Get());
-    } else if (object.IsKindOf(GeometryNodeEffect::TYPE)) {
-        add("skin", static_cast<GeometryNodeEffect&>(object).GetSkinController());
-        if (object.IsKindOf(TextureEffect::TYPE))
-            add("texture", static_cast<TextureEffect&>(object).GetTexture());
-    } else if (object.IsKindOf(SepiaFilmPostRenderEffect::TYPE)) {
-        add("lines", static_cast<SepiaFilmPostRenderEffect&>(object).GetLineTexture());
-        add("grain", static_cast<SepiaFilmPostRenderEffect&>(object).GetGrainTexture());
-    } else if (object.IsKindOf(Texture::TYPE)) {
-        add(nullptr, static_cast<Texture&>(object).GetImage());
-    } else if (object.IsKindOf(CubeTexture::TYPE)) {
-        add(nullptr, static_cast<CubeTexture&>(object).GetImage());
-    } else if (object.IsKindOf(VolumeTexture::TYPE)) {
-        add(nullptr, static_cast<VolumeTexture&>(object).GetImage(false));
-    } else if (object.IsKindOf(AnimationController::TYPE)) {
-        AnimationController& player = static_cast<AnimationController&>(object);
-        for (int32_t i = 0; i < player.GetAnimationCount(); ++i)
-            add(nullptr, player.GetAnimation(i));
-        // A frame keeps its animation alive too, and a file may name one the list lacks.
-        for (int32_t i = 0; i < player.GetFrameCount(); ++i) {
-            Animation* animation = player.GetFrame(i).animation.Get();
-            bool listed = false;
-            for (int32_t j = 0; j < player.GetAnimationCount() && !listed; ++j)
-                listed = player.GetAnimation(j) == animation;
-            if (!listed)
-                add("frame", animation);
-        }
-    }
-    return owned;
+    if (item)
+        owned.emplace_back(slot, item);
 }
 
 std::string FrameModeName(int32_t mode)
@@ -314,29 +179,330 @@ std::string FrameModeName(int32_t mode)
     return Format("%d", mode);
 }
 
-// The value records an object keeps inside its own record (a track's frames, a tour's
-// camera sets), one line each; what they refer to is printed as an ID, as it is listed
-// (or not) in the tree elsewhere.
-std::vector<std::string> RecordLines(Object& object)
+// What the tool says of one class: only what the class adds to its parent class. An
+// object is described by the rows of its class and of every ancestor, most general first,
+// so its line reads the Object part, then the Node part, and so on down to its own class.
+// A class that adds nothing still has a row of nulls, so that the table names every class
+// the engine registers (the tool's test checks that it does); the fields of a class
+// without a row would silently go unprinted.
+struct ClassRow {
+    const Rtti* type;
+    // Its key fields, appended to the object's line.
+    void (*fields)(Object& object, std::string& text);
+    // What it owns, in the order its Save writes it; null references are left out. An
+    // object owned twice is listed in full once.
+    void (*owned)(Object& object, Owned& owned);
+    // The value records kept inside its own record, one line each; what they refer to is
+    // printed as an ID, as it is listed (or not) in the tree elsewhere.
+    void (*records)(Object& object, Records& lines);
+};
+
+const ClassRow classRows[] = {
+    // Core.
+    { &Object::TYPE,
+      [](Object& object, std::string& text) {
+          text += " id=" + Id(&object);
+          if (object.GetControllerCount() > 0)
+              text += Format(" controllers=%d", object.GetControllerCount());
+      },
+      [](Object& object, Owned& owned) {
+          for (int32_t index = object.GetControllerCount() - 1; index >= 0; --index)
+              Add(owned, nullptr, object.GetController(index).Get());
+      },
+      nullptr },
+
+    // Resources.
+    { &Buffer::TYPE, [](Object& object, std::string& text) { text += Format(" count=%d", As<Buffer>(object).GetCount()); },
+      nullptr, nullptr },
+    { &FloatBuffer::TYPE, nullptr, nullptr, nullptr },
+    { &IntBuffer::TYPE, nullptr, nullptr, nullptr },
+    { &Vector2Buffer::TYPE, nullptr, nullptr, nullptr },
+    { &Vector3Buffer::TYPE, nullptr, nullptr, nullptr },
+    { &Vector4Buffer::TYPE, nullptr, nullptr, nullptr },
+    { &ColorBuffer::TYPE, nullptr, nullptr, nullptr },
+    { &Image::TYPE,
+      [](Object& object, std::string& text) {
+          Image& image = As<Image>(object);
+          text += Format(" size=%dx%d", image.GetWidth(), image.GetHeight());
+          // A volume's depth reads as its third side, before the format.
+          if (object.IsKindOf(VolumeImage::TYPE))
+              text += Format("x%d", As<VolumeImage>(object).GetDepth());
+          text += Format(" format=%d", image.GetFormat());
+      },
+      nullptr, nullptr },
+    { &VolumeImage::TYPE, nullptr, nullptr, nullptr }, // its depth is one of the sides Image's row prints
+
+    // Scene.
+    { &Node::TYPE,
+      [](Object& object, std::string& text) {
+          Node& node = As<Node>(object);
+          const Vector3& t = node.localTransform.translation;
+          text += Format(" t=(%g,%g,%g)", t.x, t.y, t.z);
+          if (node.GetParent())
+              text += " parent=" + Id(node.GetParent());
+      },
+      nullptr, nullptr },
+    { &SceneNode::TYPE,
+      [](Object& object, std::string& text) {
+          SceneNode& node = As<SceneNode>(object);
+          int32_t present = 0;
+          for (int32_t i = 0; i < node.GetChildCount(); ++i)
+              present += node.GetChild(i) ? 1 : 0;
+          text += Format(" children=%d", present);
+          if (present != node.GetChildCount())
+              text += Format(" slots=%d", node.GetChildCount());
+          text += Format(" effects=%d", node.GetEffectCount());
+      },
+      [](Object& object, Owned& owned) {
+          SceneNode& node = As<SceneNode>(object);
+          for (int32_t i = 0; i < node.GetEffectCount(); ++i)
+              Add(owned, nullptr, node.GetEffect(i));
+          for (int32_t i = 0; i < node.GetChildCount(); ++i)
+              Add(owned, nullptr, node.GetChild(i));
+      },
+      nullptr },
+    { &GeometryNode::TYPE,
+      [](Object& object, std::string& text) {
+          GeometryNode& node = As<GeometryNode>(object);
+          text += Format(" primitive=%s vertices=%d indices=%d", PrimitiveName(node.GetPrimitiveType()),
+                         node.vertices ? node.vertices->GetCount() : 0, node.indices ? node.indices->GetCount() : 0);
+      },
+      [](Object& object, Owned& owned) {
+          GeometryNode& node = As<GeometryNode>(object);
+          Add(owned, nullptr, node.GetEffect());
+          Add(owned, "vertices", node.vertices.Get());
+          Add(owned, "pointSizes", node.pointSizes.Get());
+          Add(owned, "colors", node.colors.Get());
+          Add(owned, "normals", node.normals.Get());
+          Add(owned, "tangents", node.tangents.Get());
+          static const char* const sets[GeometryNode::TextureCoordinateSetCount] = {
+              "uv0", "uv1", "uv2", "uv3", "uv4", "uv5", "uv6", "uv7",
+          };
+          for (int32_t set = 0; set < GeometryNode::TextureCoordinateSetCount; ++set)
+              Add(owned, sets[set], node.GetTextureCoordinates(set));
+          Add(owned, "indices", node.indices.Get());
+      },
+      nullptr },
+    { &Points::TYPE, nullptr, nullptr, nullptr },
+    { &Lines::TYPE, nullptr, nullptr, nullptr },
+    { &StripLines::TYPE, nullptr, nullptr, nullptr },
+    { &Triangles::TYPE, nullptr, nullptr, nullptr },
+    { &Camera::TYPE,
+      [](Object& object, std::string& text) {
+          Camera& camera = As<Camera>(object);
+          text += Format(" fov=%g near=%g far=%g", camera.GetFieldOfView(), camera.GetNearDistance(),
+                         camera.GetFarDistance());
+      },
+      nullptr, nullptr },
+    { &FPCamera::TYPE,
+      [](Object& object, std::string& text) {
+          FPCamera& camera = As<FPCamera>(object);
+          text += Format(" fp=(%g,%g,%d)", camera.fpValueA, camera.fpValueB, camera.fpFlag ? 1 : 0);
+      },
+      nullptr, nullptr },
+    { &Light::TYPE,
+      [](Object& object, std::string& text) {
+          Light& light = As<Light>(object);
+          const Color& d = light.diffuse;
+          text += " type=" + LightTypeName(light.GetLightType()) +
+                  Format(" diffuse=(%g,%g,%g,%g)", d.r, d.g, d.b, d.a);
+      },
+      nullptr, nullptr },
+    { &BoundingVolume::TYPE, nullptr, nullptr, nullptr },
+    { &SphereBoundingVolume::TYPE,
+      [](Object& object, std::string& text) {
+          SphereBoundingVolume& sphere = As<SphereBoundingVolume>(object);
+          text += Format(" centre=(%g,%g,%g) radius=%g", sphere.GetCenter().x, sphere.GetCenter().y,
+                         sphere.GetCenter().z, sphere.GetRadius());
+      },
+      nullptr, nullptr },
+
+    // Render.
+    { &BaseTexture::TYPE,
+      [](Object& object, std::string& text) { text += Format(" levels=%d", As<BaseTexture>(object).GetLevelCount()); },
+      nullptr, nullptr },
+    { &Texture::TYPE, nullptr, [](Object& object, Owned& owned) { Add(owned, nullptr, As<Texture>(object).GetImage()); },
+      nullptr },
+    { &CubeTexture::TYPE, nullptr,
+      [](Object& object, Owned& owned) { Add(owned, nullptr, As<CubeTexture>(object).GetImage()); }, nullptr },
+    { &VolumeTexture::TYPE, nullptr,
+      [](Object& object, Owned& owned) { Add(owned, nullptr, As<VolumeTexture>(object).GetImage(false)); }, nullptr },
+    { &CompositeTexture::TYPE, nullptr, nullptr, nullptr },
+    { &Effect::TYPE,
+      [](Object& object, std::string& text) { text += Format(" techniques=%d", As<Effect>(object).GetTechniqueCount()); },
+      nullptr, nullptr },
+    { &SceneNodeEffect::TYPE,
+      [](Object& object, std::string& text) { text += " owner=" + Id(As<SceneNodeEffect>(object).GetOwner()); },
+      nullptr, nullptr },
+    { &GeometryNodeEffect::TYPE,
+      [](Object& object, std::string& text) {
+          GeometryNodeEffect& effect = As<GeometryNodeEffect>(object);
+          text += " owner=" + Id(effect.GetOwner()) + Format(" blended=%d", effect.blended ? 1 : 0);
+      },
+      [](Object& object, Owned& owned) { Add(owned, "skin", As<GeometryNodeEffect>(object).GetSkinController()); },
+      nullptr },
+    { &ColorEffect::TYPE,
+      [](Object& object, std::string& text) {
+          const Color& color = As<ColorEffect>(object).color;
+          text += Format(" color=(%g,%g,%g,%g)", color.r, color.g, color.b, color.a);
+      },
+      nullptr, nullptr },
+    { &TextureEffect::TYPE,
+      [](Object& object, std::string& text) {
+          text += Format(" uvSet=%d", As<TextureEffect>(object).GetTextureCoordinateSet());
+      },
+      [](Object& object, Owned& owned) { Add(owned, "texture", As<TextureEffect>(object).GetTexture()); }, nullptr },
+    { &PostRenderEffect::TYPE,
+      [](Object& object, std::string& text) { text += Format(" film=%d", As<PostRenderEffect>(object).film ? 1 : 0); },
+      nullptr, nullptr },
+    { &SepiaPostRenderEffect::TYPE,
+      [](Object& object, std::string& text) {
+          text += Format(" sepia=%g", As<SepiaPostRenderEffect>(object).sepiaPower);
+      },
+      nullptr, nullptr },
+    { &SepiaFilmPostRenderEffect::TYPE, nullptr,
+      [](Object& object, Owned& owned) {
+          SepiaFilmPostRenderEffect& effect = As<SepiaFilmPostRenderEffect>(object);
+          Add(owned, "lines", effect.GetLineTexture());
+          Add(owned, "grain", effect.GetGrainTexture());
+      },
+      nullptr },
+    { &Pass::TYPE, nullptr, nullptr, nullptr },
+    { &GeometryNodeEffectPass::TYPE, nullptr, nullptr, nullptr },
+    { &Shader::TYPE, nullptr, nullptr, nullptr },
+    { &VertexShader::TYPE, nullptr, nullptr, nullptr },
+    { &PixelShader::TYPE, nullptr, nullptr, nullptr },
+    { &RenderStateBlock::TYPE, nullptr, nullptr, nullptr },
+    { &OcclusionQuery::TYPE, nullptr, nullptr, nullptr },
+
+    // Animation.
+    { &Controller::TYPE,
+      [](Object& object, std::string& text) {
+          Controller& controller = As<Controller>(object);
+          text += Format(" active=%d controlled=", controller.IsActive() ? 1 : 0) + Id(controller.GetControlledObject());
+      },
+      nullptr, nullptr },
+    { &AnimationController::TYPE,
+      [](Object& object, std::string& text) {
+          AnimationController& player = As<AnimationController>(object);
+          text += Format(" period=%g phase=%g animations=%d frames=%d", player.GetTrackPeriod(), player.GetPhase(),
+                         player.GetAnimationCount(), player.GetFrameCount());
+      },
+      [](Object& object, Owned& owned) {
+          AnimationController& player = As<AnimationController>(object);
+          for (int32_t i = 0; i < player.GetAnimationCount(); ++i)
+              Add(owned, nullptr, player.GetAnimation(i));
+          // A frame keeps its animation alive too, and a file may name one the list lacks.
+          for (int32_t i = 0; i < player.GetFrameCount(); ++i) {
+              Animation* animation = player.GetFrame(i).animation.Get();
+              bool listed = false;
+              for (int32_t j = 0; j < player.GetAnimationCount() && !listed; ++j)
+                  listed = player.GetAnimation(j) == animation;
+              if (!listed)
+                  Add(owned, "frame", animation);
+          }
+      },
+      [](Object& object, Records& lines) {
+          AnimationController& player = As<AnimationController>(object);
+          for (int32_t i = 0; i < player.GetFrameCount(); ++i) {
+              const AnimationFrame& frame = player.GetFrame(i);
+              lines.push_back("frame mode=" + FrameModeName(frame.mode) +
+                              Format(" start=%g end=%g rate=%g offset=%g animation=", frame.start, frame.end,
+                                     frame.rate, frame.offset) +
+                              Id(frame.animation.Get()));
+          }
+      } },
+    { &NodeAnimationController::TYPE, nullptr, nullptr, nullptr },
+    { &TargetCameraController::TYPE,
+      [](Object& object, std::string& text) { text += " target=" + Id(As<TargetCameraController>(object).GetTarget()); },
+      nullptr, nullptr },
+    { &TargetLightController::TYPE,
+      [](Object& object, std::string& text) { text += " target=" + Id(As<TargetLightController>(object).GetTarget()); },
+      nullptr, nullptr },
+    { &ScreensaverController::TYPE,
+      [](Object& object, std::string& text) { text += Format(" sets=%d", As<ScreensaverController>(object).GetSetCount()); },
+      nullptr,
+      [](Object& object, Records& lines) {
+          ScreensaverController& tour = As<ScreensaverController>(object);
+          for (int32_t i = 0; i < tour.GetSetCount(); ++i) {
+              const CameraSet& set = tour.GetSet(i);
+              lines.push_back("set camera=" + Id(set.camera.Get()) +
+                              Format(" duration=%g fadeIn=%g", set.duration, set.fadeInStart));
+          }
+      } },
+    { &PostUpdateController::TYPE, nullptr, nullptr, nullptr },
+    { &ClockHourController::TYPE, nullptr, nullptr, nullptr },
+    { &ClockMinuteController::TYPE, nullptr, nullptr, nullptr },
+    { &Animation::TYPE,
+      [](Object& object, std::string& text) { text += Format(" keys=%d", As<Animation>(object).GetKeyframeCount()); },
+      nullptr, nullptr },
+    { &NodeAnimation::TYPE, nullptr, nullptr, nullptr },
+
+    // Audio.
+    { &SoundNode::TYPE,
+      [](Object& object, std::string& text) {
+          SoundNode& sound = As<SoundNode>(object);
+          text += Format(" file=\"%s\" volume=%d minDistance=%g", sound.soundFile.GetBuffer(), sound.GetVolume(),
+                         sound.GetMinDistance());
+          text += sound.IsLooping() ? std::string(" looping") : Format(" rate=%g", sound.GetRate());
+          text += std::string(sound.positional ? " positional" : "") + (sound.playing ? "" : " stopped");
+      },
+      nullptr, nullptr },
+    { &SoundNode2::TYPE,
+      [](Object& object, std::string& text) {
+          SoundNode2& sound = As<SoundNode2>(object);
+          text += Format(" files=(\"%s\",\"%s\") volume=%d minDistance=%g interval=%g jitter=%g",
+                         sound.soundFileA.GetBuffer(), sound.soundFileB.GetBuffer(), sound.GetVolume(),
+                         sound.GetMinDistance(), sound.GetInterval(), sound.GetJitter());
+          text += sound.positional ? " positional" : "";
+      },
+      nullptr, nullptr },
+};
+
+// The rows of the object's class and its ancestors, most general first; a class without a
+// row adds nothing.
+std::vector<const ClassRow*> RowsOf(const Object& object)
 {
-    std::vector<std::string> lines;
-    if (object.IsKindOf(AnimationController::TYPE)) {
-        AnimationController& player = static_cast<AnimationController&>(object);
-        for (int32_t i = 0; i < player.GetFrameCount(); ++i) {
-            const AnimationFrame& frame = player.GetFrame(i);
-            lines.push_back("frame mode=" + FrameModeName(frame.mode) +
-                            Format(" start=%g end=%g rate=%g offset=%g animation=", frame.start, frame.end,
-                                   frame.rate, frame.offset) +
-                            Id(frame.animation.Get()));
-        }
-    } else if (object.IsKindOf(ScreensaverController::TYPE)) {
-        ScreensaverController& tour = static_cast<ScreensaverController&>(object);
-        for (int32_t i = 0; i < tour.GetSetCount(); ++i) {
-            const CameraSet& set = tour.GetSet(i);
-            lines.push_back("set camera=" + Id(set.camera.Get()) +
-                            Format(" duration=%g fadeIn=%g", set.duration, set.fadeInStart));
-        }
+    static const std::map<const Rtti*, const ClassRow*> byType = [] {
+        std::map<const Rtti*, const ClassRow*> rows;
+        for (const ClassRow& row : classRows)
+            rows.emplace(row.type, &row);
+        return rows;
+    }();
+    std::vector<const ClassRow*> rows;
+    for (const Rtti* type = &object.GetType(); type; type = type->GetParent()) {
+        const auto found = byType.find(type);
+        if (found != byType.end())
+            rows.insert(rows.begin(), found->second);
     }
+    return rows;
+}
+
+// The key fields of one object after its type and name.
+std::string Fields(Object& object)
+{
+    std::string text;
+    for (const ClassRow* row : RowsOf(object))
+        if (row->fields)
+            row->fields(object, text);
+    return text;
+}
+
+Owned OwnedObjects(Object& object)
+{
+    Owned owned;
+    for (const ClassRow* row : RowsOf(object))
+        if (row->owned)
+            row->owned(object, owned);
+    return owned;
+}
+
+Records RecordLines(Object& object)
+{
+    Records lines;
+    for (const ClassRow* row : RowsOf(object))
+        if (row->records)
+            row->records(object, lines);
     return lines;
 }
 
@@ -542,6 +708,14 @@ int SaveScene(Object* root, std::vector<uint8_t>& bytes, LogLines& log)
         return StatusFailed;
     bytes.assign(stream.GetBuffer(), stream.GetBuffer() + stream.GetPosition());
     return StatusOk;
+}
+
+std::vector<std::string> DescribedClasses()
+{
+    std::vector<std::string> names;
+    for (const ClassRow& row : classRows)
+        names.emplace_back(row.type->GetName().GetBuffer());
+    return names;
 }
 
 std::string Dump(Object& root)

@@ -36,6 +36,10 @@ int SaveScene(Object* root, std::vector<uint8_t>& bytes, LogLines& log);
 // only. An object owned twice (one buffer as positions and normals) is listed in full
 // once and marked "shared" after that.
 std::string Dump(Object& root);
+// The type names of the classes Dump describes, one row each in its table: a row holds
+// only what its class adds to its parent class, whose own row prints the rest. Every class
+// the engine registers needs a row, even an empty one (its test checks that it has).
+std::vector<std::string> DescribedClasses();
 // "objects N", one "  TYPE N" line per class sorted by type name, "camera sets N". The
 // objects are those a save of the scene writes as records, so classes this tool knows
 // nothing about are counted too; camera sets are records inside the screensaver
