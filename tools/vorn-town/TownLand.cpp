@@ -12,6 +12,7 @@
 #include "engine/scene/SceneNode.h"
 #include "engine/scene/Triangles.h"
 #include "tools/vorn-town/TownLayout.h"
+#include "tools/vorn-town/TownPalette.h"
 #include "tools/vorn-town/TownSections.h"
 #include "tools/vorn-town/TownStreetParts.h"
 
@@ -22,7 +23,7 @@ namespace Town {
 namespace {
 
 // The haze the distance fades into, the sky's own colour at its horizon.
-const Color FogColour = Color(0xD9 / 255.0f, 0xC7 / 255.0f, 0xA3 / 255.0f, 1);
+const Color FogColour = Rgb(int(Palette::Fog >> 16), int((Palette::Fog >> 8) & 255), int(Palette::Fog & 255));
 // Squared exponential: the mesas keep about three quarters of their colour, the ground at
 // the edge of the world less than half.
 constexpr float FogDensity = 0.0016f;

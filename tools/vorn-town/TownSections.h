@@ -8,6 +8,16 @@
 //   TownSoundSources.cpp  where the sounds play from
 //   TownTour.cpp    the camera shots of the tour
 // TownLayout.h holds the places they share.
+//
+// The pictures they are painted with, listed with their files in TownPictures.cpp:
+//   TownPaintLand.cpp       the ground, the street's dirt, the mesas and the sky
+//   TownPaintBuildings.cpp  walls and roofs, windows, doors and the clock's dial
+//   TownPaintSigns.cpp      the shop signs and the wanted poster
+//   TownPaintProps.cpp      barrels, crates, iron, the wagon's cover, the shade under things
+//   TownPaintLife.cpp       cacti, dry brush, the tumbleweed and the birds
+//   TownPaintFilm.cpp       the old film's scratches and grain
+// with the brushes and wood grain of TownBrushes.h, the noise of TownNoise.h and the
+// capitals of TownLettering.h, in the colours of TownPalette.h.
 #pragma once
 
 #include "tools/vorn-town/TownKit.h"

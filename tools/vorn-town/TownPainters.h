@@ -1,0 +1,62 @@
+// The painters of the town's pictures, one function a picture, by the file that holds them.
+// Each draws from fixed numbers and hashes, so every build draws the same pixels;
+// TownPictures.cpp lists which picture file each one makes.
+#pragma once
+
+#include "tools/vorn-town/TownBrushes.h"
+
+namespace Vorn {
+
+class Image;
+
+namespace Town {
+
+namespace Painting {
+
+// TownPaintLand.cpp: the ground, the street's dirt, the far mesas and the sky.
+Canvas DrawGround();
+Canvas DrawRoad();
+Canvas DrawMesa();
+Canvas DrawSky();
+
+// TownPaintBuildings.cpp: the buildings' walls and roofs, their windows and doors, and the
+// church clock's dial.
+Canvas DrawPlanks();
+Canvas DrawShingles();
+Canvas DrawSiding();
+Canvas DrawBrick();
+Canvas DrawStone();
+Canvas DrawAdobe();
+Canvas DrawTin();
+Canvas DrawWindow();
+Canvas DrawDoor();
+Canvas DrawDial();
+
+// TownPaintSigns.cpp: the shop signs and the wanted poster.
+Canvas DrawSigns();
+Canvas DrawPoster();
+
+// TownPaintProps.cpp: barrels, crates, worked iron, the wagon's cover and the soft shade
+// under props and buildings.
+Canvas DrawBarrel();
+Canvas DrawCrate();
+Canvas DrawIron();
+Canvas DrawCanvasCloth();
+Canvas DrawShadow();
+
+// TownPaintLife.cpp: what grows and lives about the town: cacti, dry brush, the tumbleweed
+// and the birds.
+Canvas DrawCactus();
+Canvas DrawShrub();
+Canvas DrawTumbleweed();
+Canvas DrawBird();
+
+// TownPaintFilm.cpp: the old film's two noise pictures.
+Image* MakeLineNoise(const char* name);
+Image* MakeGrainNoise(const char* name);
+
+} // namespace Painting
+
+} // namespace Town
+
+} // namespace Vorn
