@@ -56,6 +56,29 @@ TEST(SaverLog, FreshLogFileStartsWithItsRegistrationAndEndsTheLog)
     EXPECT_EQ(log.substr(log.size() - lastLine.size()), lastLine);
     // The text is Windows-1251: "Конец" is CA EE ED E5 F6 there.
     EXPECT_NE(log.find("\xCA\xEE\xED\xE5\xF6"), std::string::npos);
+
+    // The font manager, which nothing in the saver uses, starts and stops with the engine.
+    const struct {
+        const char* opening;
+        const char* lines;
+        const char* closing;
+    } passes[] = {
+        { "INFO. Инициализация движка v.0.1.2:\r\n",
+          "INFO. Инициализация менеджера шрифтов.\r\nINFO. Менеджер шрифтов инициализирован.\r\n",
+          "INFO. Инициализация движка завершилась удачно.\r\n" },
+        { "INFO. Завершение работы движка:\r\n",
+          "INFO. Завершение работы менеджера шрифтов.\r\nINFO. Менеджер шрифтов завершил работу.\r\n",
+          "INFO. Завершение работы движка завершилось удачно.\r\n" },
+    };
+    for (const auto& pass : passes) {
+        const size_t opening = log.find(pass.opening);
+        const size_t lines = log.find(pass.lines);
+        const size_t closing = log.find(pass.closing);
+        ASSERT_NE(lines, std::string::npos) << pass.lines;
+        EXPECT_LT(opening, lines) << pass.lines;
+        EXPECT_LT(lines, closing) << pass.lines;
+        EXPECT_NE(closing, std::string::npos) << pass.closing;
+    }
 }
 
 TEST(SaverLog, EveryModeEndsTheLogAndExitsOrderly)

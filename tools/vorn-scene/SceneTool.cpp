@@ -26,6 +26,7 @@
 #include "engine/animation/TargetLightController.h"
 #include "engine/audio/SoundNode.h"
 #include "engine/audio/SoundNode2.h"
+#include "engine/core/Font.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Rtti.h"
@@ -210,6 +211,7 @@ const ClassRow classRows[] = {
               Add(owned, nullptr, object.GetController(index).Get());
       },
       nullptr },
+    { &Font::TYPE, nullptr, nullptr, nullptr },
 
     // Resources.
     { &Buffer::TYPE, [](Object& object, std::string& text) { text += Format(" count=%d", As<Buffer>(object).GetCount()); },
