@@ -6,6 +6,7 @@
 set -euo pipefail
 
 VORN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$VORN_ROOT/scripts/apt-wait.sh"
 cache="${VORN_DEPS_CACHE:-/var/cache/dustvale-deps}"
 cmake_out="${VORN_DEPS_CMAKE:-$VORN_ROOT/build/mingw-deps.cmake}"
 cc=x86_64-w64-mingw32-gcc-posix
@@ -37,8 +38,8 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   log "installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  vorn_apt_get mingw-deps update -qq
+  vorn_apt_get mingw-deps install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 mkdir -p "$cache"
@@ -146,10 +147,10 @@ ensure_debsrc() {
 update_debsrc() {
   log "updating the source package indexes"
   if [ -f "$debsrc_file" ]; then
-    apt-get update -qq -o Dir::Etc::sourcelist="$debsrc_file" -o Dir::Etc::sourceparts=- \
+    vorn_apt_get mingw-deps update -qq -o Dir::Etc::sourcelist="$debsrc_file" -o Dir::Etc::sourceparts=- \
       -o APT::Get::List-Cleanup=0
   else
-    apt-get update -qq
+    vorn_apt_get mingw-deps update -qq
   fi
 }
 
@@ -217,7 +218,7 @@ fetch() {
   local package pinned=()
   # Pinned, so that what is fetched is the version the prefix is named after.
   for package in "$@"; do pinned+=("$package=${source_version[$package]}"); done
-  (cd "$src" && apt-get source --download-only --only-source -qq "${pinned[@]}" >/dev/null)
+  (cd "$src" && vorn_apt_get mingw-deps source --download-only --only-source -qq "${pinned[@]}" >/dev/null)
 }
 
 # Unpacks a .dsc with the Debian patches applied. The archive signature is not checked here

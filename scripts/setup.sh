@@ -3,6 +3,7 @@
 # build/. Safe to run again: with nothing to do it takes a few seconds.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
+source "$(dirname "$0")/apt-wait.sh"
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
@@ -17,8 +18,8 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  vorn_apt_get setup update -qq
+  vorn_apt_get setup install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # The Windows builds of libjpeg-turbo, libogg and libvorbis, from Debian's source packages,
