@@ -22,7 +22,8 @@ run_ctest() {
   local tree=$1
   shift
   local log="$VORN_BUILD/$tree-ctest.log"
-  ctest --test-dir "$VORN_BUILD/$tree" --output-on-failure --no-tests=error "$@" 2>&1 | tee "$log"
+  # Every test sets its own time limit; --timeout is the limit of one that forgot to.
+  ctest --test-dir "$VORN_BUILD/$tree" --output-on-failure --no-tests=error --timeout 600 "$@" 2>&1 | tee "$log"
   local total bad
   total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
   bad=$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
