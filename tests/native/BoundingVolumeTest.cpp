@@ -154,21 +154,71 @@ TEST(BoundingVolume, EveryTypeCodeGivesASphere)
     }
 }
 
+// Each answer worked out by hand with IEEE arithmetic (inf - inf, inf * 0 and anything with
+// a NaN give NaN; fmin and fmax pass over a NaN; a comparison with a NaN is false). The
+// sphere S starts at (v, 0, 0) with radius 1, the other O at (0, v, 0) with radius v.
 TEST(BoundingVolume, BadFloatsGiveAnswersWithoutFailing)
 {
-    const float bad[] = { badNaN, badInf, -badInf };
-    for (float value : bad) {
+    const float nan = badNaN;
+    const float inf = badInf;
+    const struct {
+        float value;
+        Vector3 grownCenter; // S after growing to contain O
+        float grownRadius;
+        bool meets;           // S (grown) meets O
+        Vector3 fittedCenter; // fitted to (v, 0, 0) and (1, v, 2)
+        float fittedRadius;
+    } cases[] = {
+        // Growing: everything NaN. Fitting: fmin and fmax skip the NaNs, so the box is
+        // (1, 0, 0)-(1, 0, 2), centre (1, 0, 1); both distances are NaN, which fmax skips.
+        { nan, { nan, nan, nan }, nan, false, { 1, 0, 1 }, 0.0f },
+        // Growing: dr = inf and the squared distance inf, dr * dr >= inf, so O (larger)
+        // replaces S. O's centre minus S's has inf - inf in y: no meeting. Fitting: the box
+        // (1, 0, 0)-(inf, inf, 2), centre (inf, inf, 1); the distances hold inf - inf.
+        { inf, { 0, inf, 0 }, inf, false, { inf, inf, 1 }, 0.0f },
+        // Growing: dr = -inf, dr * dr = inf >= inf, and S stays as it is. Meeting: the
+        // squared distance inf <= (-inf + 1)^2 = inf. Fitting: the box (-inf, -inf, 0)-
+        // (1, 0, 2), centre (-inf, -inf, 1).
+        { -inf, { -inf, 0, 0 }, 1.0f, true, { -inf, -inf, 1 }, 0.0f },
+    };
+    const auto expectSame = [](float found, float expected, const char* what, float value) {
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(found)) << what << " at " << value << ": " << found;
+        else
+            EXPECT_EQ(found, expected) << what << " at " << value;
+    };
+    const auto expectSameVector = [&](const Vector3& found, const Vector3& expected, const char* what, float value) {
+        expectSame(found.x, expected.x, what, value);
+        expectSame(found.y, expected.y, what, value);
+        expectSame(found.z, expected.z, what, value);
+    };
+    for (const auto& c : cases) {
+        const float value = c.value;
         SphereBoundingVolume sphere(Vector3(value, 0, 0), 1.0f);
         const SphereBoundingVolume other(Vector3(0, value, 0), value);
-        sphere.GrowToContain(&other);
-        sphere.WhichSide(Plane(Vector3(1, 0, 0), value));
-        float t0 = 0, t1 = 0;
-        sphere.TestRayIntersection(Ray{ { value, 0, 0 }, { 0, 0, 1 } }, t0, t1);
-        sphere.TestIntersection(&other);
+        EXPECT_EQ(sphere.GrowToContain(&other), 0);
+        expectSameVector(sphere.GetCenter(), c.grownCenter, "grown centre", value);
+        expectSame(sphere.GetRadius(), c.grownRadius, "grown radius", value);
+        // The signed distance is NaN in every case: NaN; 0 * inf in the dot product;
+        // -inf - -inf.
+        EXPECT_EQ(sphere.WhichSide(Plane(Vector3(1, 0, 0), value)), 0) << value;
+        // b = d . (0, 0, 1) meets NaN, inf * 0 or -inf - -inf: no hit, and t0, t1 untouched.
+        float t0 = 7, t1 = 8;
+        EXPECT_FALSE(sphere.TestRayIntersection(Ray{ { value, 0, 0 }, { 0, 0, 1 } }, t0, t1)) << value;
+        EXPECT_EQ(t0, 7);
+        EXPECT_EQ(t1, 8);
+        EXPECT_EQ(sphere.TestIntersection(&other), c.meets) << value;
         SphereBoundingVolume fitted;
         EXPECT_EQ(fitted.ComputeFromData(Points({ { value, 0, 0 }, { 1, value, 2 } }).Get()), 0);
+        expectSameVector(fitted.GetCenter(), c.fittedCenter, "fitted centre", value);
+        expectSame(fitted.GetRadius(), c.fittedRadius, "fitted radius", value);
+        // Carrying by a scale (v, 1, 1): the rotation (the identity, applied as a matrix)
+        // multiplies a non-finite coordinate by 0 into every coordinate, so centre and
+        // radius are NaN in every case.
         SphereBoundingVolume carried;
         EXPECT_EQ(sphere.TransformBy(&carried, Transform(Vector3(value, 0, 0), Quaternion(), Vector3(value, 1, 1))), 0);
+        expectSameVector(carried.GetCenter(), Vector3(nan, nan, nan), "carried centre", value);
+        expectSame(carried.GetRadius(), nan, "carried radius", value);
     }
 }
 

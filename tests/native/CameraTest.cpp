@@ -165,17 +165,50 @@ TEST_F(CameraTest, BeginFrameMakesAndUpdatesTheCurrentCamera)
     renderer->SetCamera(nullptr);
 }
 
+// The same number as field of view, near distance, x of the position and of the rotation.
+// The projection follows the formulas: ys = 1 / tan(fov / 2), xs = ys * 600 / 800,
+// q = 10000 / (10000 - near), and -q * near. Where a NaN reaches the matrices, the frustum
+// planes are NaN, which answer "neither side", so nothing is culled and the mask stays. At
+// 0 the view is the identity and the projection holds infinities; its determinant meets
+// inf * 0 and is NaN, and so is its inverse. At -1 the rotation (-1, 0, 0, 1) has the rows
+// r (1, 0, 0), u (0, -1, 2), d (0, -2, -1), and both the projection's flip and the near
+// plane behind the eye (view depth -1) keep the usual winding: the sphere's centre lies at
+// view depth d . (0, 0, 5) - d . (-1, 0, 0) = -5, that is 4 / |d| = 1.79 behind the near
+// plane, more than its radius, and the first plane culls it.
 TEST_F(CameraTest, BadParametersNeverFail)
 {
-    const float bad[] = { 0.0f, std::nanf(""), INFINITY, -1.0f };
-    for (float value : bad) {
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    const struct {
+        float value;
+        float xs, ys, q, nearTerm; // projection (0, 0), (1, 1), (2, 2) and (3, 2)
+        bool culled;
+        int asked;
+    } cases[] = {
+        { 0.0f, inf, inf, 1.0f, 0.0f, false, 6 },
+        { nan, nan, nan, nan, nan, false, 6 },
+        { inf, nan, nan, -0.0f, nan, false, 6 }, // tan(inf) is NaN; 10000 / -inf is -0, times inf NaN
+        { -1.0f, -1.3728658f, -1.8304877f, 0.99990001f, 0.99990001f, true, 1 },
+    };
+    for (const auto& c : cases) {
         Pointer<FPCamera> camera = new FPCamera();
-        camera->SetFieldOfView(value);
-        camera->SetNearDistance(value);
-        camera->localTransform = Transform(Vector3(value, 0, 0), Quaternion(value, 0, 0, 1), Vector3(1, 1, 1));
+        camera->SetFieldOfView(c.value);
+        camera->SetNearDistance(c.value);
+        camera->localTransform = Transform(Vector3(c.value, 0, 0), Quaternion(c.value, 0, 0, 1), Vector3(1, 1, 1));
         camera->UpdateGeometricState(0.0, true);
-        const SphereBoundingVolume sphere(Vector3(0, 0, 5), 1);
-        camera->Cull(sphere);
+        const Matrix4& projection = camera->GetProjectionMatrix();
+        const float found[4] = { projection(0, 0), projection(1, 1), projection(2, 2), projection(3, 2) };
+        const float expected[4] = { c.xs, c.ys, c.q, c.nearTerm };
+        for (int i = 0; i < 4; ++i) {
+            if (std::isnan(expected[i]))
+                EXPECT_TRUE(std::isnan(found[i])) << c.value << " entry " << i << ": " << found[i];
+            else
+                EXPECT_FLOAT_EQ(found[i], expected[i]) << c.value << " entry " << i;
+        }
+        const CountingSphere sphere(Vector3(0, 0, 5), 1);
+        EXPECT_EQ(camera->Cull(sphere), c.culled) << c.value;
+        EXPECT_EQ(sphere.asked, c.asked) << c.value;
+        EXPECT_EQ(camera->planeState, Camera::AllPlanes) << c.value;
     }
     renderer->SetWindowSize(0, 0);
     Pointer<Camera> camera = new Camera();
