@@ -65,9 +65,10 @@ int SceneSaver::ReadOptions(HKEY key)
     DWORD value = 0;
     if (ReadRegistryDword(key, "FilmResolution", value))
         currentFilmResolution = value != 0;
-    // The float is kept as its raw IEEE-754 bits, so it comes back bit for bit.
+    // The float is kept as its raw IEEE-754 bits, so it comes back bit for bit; bits that
+    // are no strength from 0 to 1 are mended with a warning.
     if (ReadRegistryDword(key, "OldFilmPower", value))
-        std::memcpy(&currentOldFilmPower, &value, sizeof value);
+        ReadOldFilmPower(value, currentOldFilmPower);
     return StatusOk;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/Log.h"
+
 namespace Vorn {
 
 const Settings::SwitchField Settings::switches[Settings::SwitchCount] = {
@@ -106,6 +108,23 @@ bool ParseFloat(const String& value, float& number)
         return false;
     number = parsed;
     return true;
+}
+
+void ReadOldFilmPower(uint32_t bits, float& power)
+{
+    float stored = 0.0f;
+    std::memcpy(&stored, &bits, sizeof stored);
+    if (stored >= 0.0f && stored <= 1.0f) {
+        power = stored;
+        return;
+    }
+    // Written so that a NaN, which compares false both ways, keeps the value it had.
+    if (stored < 0.0f)
+        power = 0.0f;
+    else if (stored > 1.0f)
+        power = 1.0f;
+    LogWarning("Недопустимое значение параметра [OldFilmPower] в реестре [0x%08X]. Используется значение [%.3f].",
+               static_cast<unsigned>(bits), static_cast<double>(power));
 }
 
 } // namespace Vorn

@@ -71,4 +71,9 @@ void SplitEntry(const String& entry, String& key, String& value);
 bool ParseInteger(const String& value, int32_t& number);
 bool ParseFloat(const String& value, float& number);
 
+// The film strength from its registry value, the raw bits of a float. A strength below 0 or
+// above 1 (infinities included) is clamped into 0 to 1, and a NaN leaves `power` as it was,
+// each with a warning; a strength in range is taken bit for bit.
+void ReadOldFilmPower(uint32_t bits, float& power);
+
 } // namespace Vorn

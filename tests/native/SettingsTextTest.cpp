@@ -1,12 +1,16 @@
 // The settings text format of the two text resources and the command-line switches.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/CommandLine.h"
 #include "host/SettingsText.h"
+#include "tests/support/LogCapture.h"
 
 using namespace Vorn;
 
@@ -102,6 +106,46 @@ TEST(SettingsText, BuiltInValues)
     EXPECT_EQ(settings.ColorDepth, 32);
     EXPECT_EQ(settings.AntiAliasing, 0);
     EXPECT_EQ(settings.Gamma, 100);
+}
+
+// The registry keeps the film strength as a float's bits, which any program may have
+// written: what is no strength from 0 to 1 is mended with a warning before anything uses it.
+TEST(SettingsText, OldFilmPowerOutsideZeroToOneIsClampedWithAWarning)
+{
+    const struct {
+        uint32_t bits;
+        uint32_t expected; // the bits of the strength taken
+        const char* used;  // the warning's value, empty when none
+    } cases[] = {
+        { 0x3E99999A, 0x3E99999A, "" },      // 0.3, the default, bit for bit
+        { 0x00000000, 0x00000000, "" },      // 0
+        { 0x3F800000, 0x3F800000, "" },      // 1
+        { 0x3F800001, 0x3F800000, "1.000" }, // just above 1
+        { 0x7F7FFFFF, 0x3F800000, "1.000" }, // the largest float
+        { 0x7F800000, 0x3F800000, "1.000" }, // infinity
+        { 0xFF800000, 0x00000000, "0.000" }, // minus infinity
+        { 0xBF800000, 0x00000000, "0.000" }, // -1
+        { 0x80000001, 0x00000000, "0.000" }, // the smallest negative float
+        { 0x7FC00000, 0x3F000000, "0.500" }, // NaN: the strength it had stays
+        { 0xFFFFFFFF, 0x3F000000, "0.500" }, // NaN with every bit set
+    };
+    for (const auto& c : cases) {
+        float power = 0.5f;
+        LogCapture log;
+        ReadOldFilmPower(c.bits, power);
+        uint32_t taken = 0;
+        std::memcpy(&taken, &power, sizeof taken);
+        char bits[16];
+        std::snprintf(bits, sizeof bits, "0x%08X", c.bits);
+        EXPECT_EQ(taken, c.expected) << bits;
+        if (*c.used) {
+            EXPECT_EQ(log.Lines(), std::vector<std::string>{ "WARNING. Недопустимое значение параметра [OldFilmPower] в "
+                                                             "реестре [" + std::string(bits) +
+                                                             "]. Используется значение [" + c.used + "]." });
+        } else {
+            EXPECT_TRUE(log.Lines().empty()) << bits;
+        }
+    }
 }
 
 TEST(SettingsText, DuplicateStringKeysKeepTheirFirstText)

@@ -172,3 +172,26 @@ TEST_F(SaverSettings, DamagedValuesDoNotStopTheStart)
     EXPECT_TRUE(HasLine(log, "INFO. Music: true"));
     EXPECT_TRUE(HasLine(log, "INFO. Сейвер создан."));
 }
+
+// The film strength as raw float bits that no dialog writes: each is mended to a strength
+// from 0 to 1 with a warning before the scene uses it, and a NaN keeps the defaults text's.
+TEST_F(SaverSettings, OldFilmPowerOutsideZeroToOneIsClampedWhenRead)
+{
+    const struct {
+        DWORD bits;
+        const char* warning;
+        const char* used;
+    } cases[] = {
+        { 0x7FC00000, "[0x7FC00000]. Используется значение [0.300].", "0.300" }, // NaN
+        { 0x7F800000, "[0x7F800000]. Используется значение [1.000].", "1.000" }, // infinity
+        { 0xCE6E6B28, "[0xCE6E6B28]. Используется значение [0.000].", "0.000" }, // -1e9
+    };
+    for (const auto& c : cases) {
+        WriteDword("OldFilmPower", c.bits);
+        const std::string log = StartSaver();
+        EXPECT_TRUE(HasLine(log, std::string("WARNING. Недопустимое значение параметра [OldFilmPower] в реестре ") +
+                                     c.warning))
+            << log;
+        EXPECT_TRUE(HasLine(log, std::string("INFO. Old Film Power: ") + c.used)) << c.used;
+    }
+}
