@@ -38,20 +38,14 @@ struct ErrorManager {
     std::jmp_buf escape;
 };
 
-const char* MessageText(const jpeg_error_mgr& errors, int code)
-{
-    const char* text = nullptr;
-    if (errors.jpeg_message_table && code >= 0 && code <= errors.last_jpeg_message)
-        text = errors.jpeg_message_table[code];
-    else if (errors.addon_message_table && code >= errors.first_addon_message && code <= errors.last_addon_message)
-        text = errors.addon_message_table[code - errors.first_addon_message];
-    return text ? text : "";
-}
-
+// libjpeg's own formatting fills the message's placeholders ("starts with 0x%02x 0x%02x")
+// from the parameters of the error.
 [[noreturn]] void EscapeOnError(j_common_ptr info)
 {
     ErrorManager* errors = reinterpret_cast<ErrorManager*>(info->err);
-    LogWarning("%d %s", errors->base.msg_code, MessageText(errors->base, errors->base.msg_code));
+    char message[JMSG_LENGTH_MAX] = {};
+    errors->base.format_message(info, message);
+    LogWarning("%d %s", errors->base.msg_code, message);
     std::longjmp(errors->escape, 1);
 }
 

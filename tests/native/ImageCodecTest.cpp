@@ -768,8 +768,9 @@ TEST_F(ImageCodecTest, JpegOfOtherDataLogsTheLibraryMessageAndFails)
     Pointer<Image> image = Previous();
     LogCapture log;
     EXPECT_EQ(Load(*image, "fake.jpg", BmpFile(2, 2, 24, Pattern(2, 2, 3, 14))), 1);
+    // The library's message with its placeholders filled: the bitmap's first two bytes, "BM".
     const std::vector<std::string> expected = {
-        "WARNING. " + std::to_string(JERR_NO_SOI) + " Not a JPEG file: starts with 0x%02x 0x%02x",
+        "WARNING. " + std::to_string(JERR_NO_SOI) + " Not a JPEG file: starts with 0x42 0x4d",
         "ERROR. Неудачна загрузка изображения [previous].",
     };
     ASSERT_GE(log.Lines().size(), 2u);

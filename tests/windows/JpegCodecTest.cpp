@@ -49,7 +49,8 @@ TEST(JpegCodec, DataThatIsNoJpegLogsTheLibraryMessageAndFails)
     EXPECT_EQ(Load(image, "fake.jpg", std::vector<uint8_t>{ 'B', 'M', 1, 2, 3, 4, 5, 6 }), 1);
     ASSERT_GE(log.Lines().size(), 2u);
     EXPECT_EQ(log.Lines()[0].rfind("WARNING. ", 0), 0u);
-    EXPECT_NE(log.Lines()[0].find(" Not a JPEG file: starts with 0x%02x 0x%02x"), std::string::npos);
+    // The library's message with its placeholders filled: the first two bytes, "BM".
+    EXPECT_NE(log.Lines()[0].find(" Not a JPEG file: starts with 0x42 0x4d"), std::string::npos);
     EXPECT_EQ(log.Lines()[1], "ERROR. Неудачна загрузка изображения [poster].");
     EXPECT_EQ(image.GetWidth(), 1);
     EXPECT_EQ(image.GetData()[0], 42);
