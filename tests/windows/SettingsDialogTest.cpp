@@ -271,17 +271,27 @@ std::string WithClaimedSize(std::string jpeg, int width, int height)
     return jpeg;
 }
 
+// Full sepia in steps of the 8-bit picture: the brightness of the colour (its channels
+// weighed 0.299, 0.587 and 0.184), lifted by the tint of 80, 43 and -23 steps, each channel
+// held within 0 to 255 and raised to a whole step. Worked out by hand:
+//   black (0, 0, 0):        brightness 0, so (80, 43, 0);
+//   grey (128, 128, 128):   1.07 * 128 = 136.96, so (216.96, 179.96, 113.96) = (217, 180, 114);
+//   white (255, 255, 255):  1.07 * 255 = 272.85, so (255, 255, 249.85) = (255, 255, 250);
+//   (200, 100, 50):         59.8 + 58.7 + 9.2 = 127.7, so (207.7, 170.7, 104.7) = (208, 171, 105).
+Rgb FullSepia(int red, int green, int blue)
+{
+    const double brightness = 0.299 * red + 0.587 * green + 0.184 * blue;
+    auto channel = [](double value) { return int(std::ceil(std::fmin(std::fmax(value, 0.0), 255.0))); };
+    return Rgb{ channel(brightness + 80), channel(brightness + 43), channel(brightness - 23) };
+}
+
 // The stored photo's pixel as the dialog must make it: the nearest source pixel below the
 // scaled position, in full sepia.
 Rgb ExpectedSepia(const Image& source, int width, int height, int x, int y)
 {
-    const float stepX = float(source.GetWidth()) / float(width);
-    const float stepY = float(source.GetHeight()) / float(height);
-    const uint8_t* p = source.GetData() + (size_t(int(float(y) * stepY)) * source.GetWidth() + int(float(x) * stepX)) * 3;
-    const float light = (0.299f * p[0] + 0.587f * p[1] + 0.184f * p[2]) / 255.0f;
-    return Rgb{ int(std::ceil(std::fmin(light + 0.313726f, 1.0f) * 255.0f)),
-                int(std::ceil(std::fmin(light + 0.168628f, 1.0f) * 255.0f)),
-                int(std::ceil(std::fmax(light - 0.090196f, 0.0f) * 255.0f)) };
+    const int sourceX = x * source.GetWidth() / width, sourceY = y * source.GetHeight() / height;
+    const uint8_t* p = source.GetData() + (size_t(sourceY) * source.GetWidth() + sourceX) * 3;
+    return FullSepia(p[0], p[1], p[2]);
 }
 
 std::string LogText()
@@ -503,6 +513,11 @@ TEST_F(SettingsDialog, ChosenPhotoIsStoredInSepiaAndARefusedOneKeepsTheEarlierPh
     ASSERT_NE(GetTempPathW(MAX_PATH, temporary), 0u);
     const std::wstring folder = std::wstring(temporary) + L"vorn-фото-" + std::to_wstring(GetCurrentProcessId());
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    // The tone the photo is checked against, at the colours worked out by hand.
+    EXPECT_TRUE(Near(FullSepia(0, 0, 0), Rgb{ 80, 43, 0 }, 0));
+    EXPECT_TRUE(Near(FullSepia(128, 128, 128), Rgb{ 217, 180, 114 }, 0));
+    EXPECT_TRUE(Near(FullSepia(255, 255, 255), Rgb{ 255, 255, 250 }, 0));
+    EXPECT_TRUE(Near(FullSepia(200, 100, 50), Rgb{ 208, 171, 105 }, 0));
     const std::string large = MakeJpeg(1600, 1200);
     ASSERT_FALSE(large.empty());
     const std::string earlier = "BM the photo chosen before";
