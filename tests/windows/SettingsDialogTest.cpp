@@ -30,6 +30,7 @@
 #include "tests/windows/support/DevicePictures.h"
 #include "tests/windows/support/EngineWithCodecs.h"
 #include "tests/windows/support/SaverProcess.h"
+#include "tests/windows/support/WaitFor.h"
 
 using namespace Vorn;
 
@@ -51,17 +52,6 @@ std::wstring PhotoFile()
 
 // An earlier photo, with the folders the saver makes for it.
 bool PutPhoto(const std::string& bytes);
-
-template <class Condition>
-bool WaitFor(Condition condition, DWORD limit = WaitLimit)
-{
-    for (DWORD waited = 0; waited < limit; waited += 50) {
-        if (condition())
-            return true;
-        Sleep(50);
-    }
-    return condition();
-}
 
 // --- windows of the saver's process ------------------------------------------------------------
 
@@ -760,13 +750,16 @@ TEST(SettingsDialogPictures, BothDialogsAsTheUserSeesThem)
     const int previewPixels = (preview.right - preview.left - 4) * (preview.bottom - preview.top - 4);
     auto bluish = [](const Rgb& c) { return c.b > c.r + 10; };
     auto sepia = [](const Rgb& c) { return c.r + 1 >= c.g && c.g + 1 >= c.b && (c.r >= 250 || c.r - c.b >= 78); };
+    // The dialog's process repaints in its own time: each picture is taken again until it
+    // shows the change or the time runs out.
     Slide(dialog, VORN_CTL_FILM_POWER, 0);
-    Sleep(500);
-    const Picture plain = ScreenPicture();
+    Picture plain;
+    WaitFor([&] { return !(plain = ScreenPicture()).pixels.empty() && countPixels(plain, bluish) > previewPixels / 10; });
     Slide(dialog, VORN_CTL_FILM_POWER, 100);
-    Sleep(500);
-    const Picture toned = ScreenPicture();
+    Picture toned;
+    WaitFor([&] { return !(toned = ScreenPicture()).pixels.empty() && countPixels(toned, sepia) == previewPixels; });
     ASSERT_FALSE(plain.pixels.empty());
+    ASSERT_FALSE(toned.pixels.empty());
     EXPECT_GT(countPixels(plain, bluish), previewPixels / 10) << "the plain picture shows no dusk";
     EXPECT_EQ(countPixels(toned, sepia), previewPixels) << "pixels off the sepia tone at full strength";
     ClickLater(dialog, VORN_CTL_ABOUT);
