@@ -11,6 +11,7 @@
 
 #include "tests/windows/support/FullScreenRun.h"
 #include "tests/windows/support/SaverProcess.h"
+#include "tests/windows/support/WaitFor.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ HWND WaitForWindow(Find find, DWORD timeoutMs)
     return nullptr;
 }
 
-// The average colour of a window's client area, as it is on the screen.
+// The average colour of a window's client area, as it is on the screen; saved as a picture
+// for people to look at when a path is given.
 struct Average {
     double r, g, b;
     double spread; // mean distance of the pixels from the average: 0 for a flat fill
@@ -140,7 +142,7 @@ Average CaptureAverage(HWND window, const char* savePath)
             average.spread += (std::abs(p[0] - average.b) + std::abs(p[1] - average.g) + std::abs(p[2] - average.r)) / count;
         }
     // A screenshot for people to look at, next to the test program.
-    if (FILE* file = std::fopen(savePath, "wb")) {
+    if (FILE* file = savePath ? std::fopen(savePath, "wb") : nullptr) {
         BITMAPFILEHEADER header = {};
         header.bfType = 0x4D42;
         header.bfOffBits = sizeof header + sizeof info.bmiHeader;
@@ -202,7 +204,7 @@ TEST(SaverWindows, PreviewFillsTheParentAndEndsWithIt)
     // The preview has painted itself: nothing of it waits for a paint any more. (Wine
     // keeps what a child window of another process paints off the screen, so the picture
     // itself is looked at in the pop-up test below.)
-    Pump(1500);
+    WaitForPumping([&] { return !GetUpdateRect(preview, nullptr, FALSE); }, 20000);
     EXPECT_FALSE(GetUpdateRect(preview, nullptr, FALSE));
     CaptureAverage(preview, "SaverWindowsTest-preview-in-parent.bmp");
 
@@ -235,7 +237,8 @@ TEST(SaverWindows, PreviewWithoutParentIsASmallPopup)
     EXPECT_EQ(GetParent(preview), nullptr);
 
     // The picture: a dusk scene, so neither a flat fill nor the empty desktop.
-    Pump(1500);
+    auto painted = [](const Average& seen) { return seen.r + seen.g + seen.b > 3 * 20.0 && seen.spread > 10.0; };
+    WaitForPumping([&] { return painted(CaptureAverage(preview, nullptr)); }, 20000);
     const Average seen = CaptureAverage(preview, "SaverWindowsTest-preview.bmp");
     EXPECT_GT(seen.r + seen.g + seen.b, 3 * 20.0) << "the preview is dark: nothing was painted";
     EXPECT_GT(seen.spread, 10.0) << "the preview shows a flat fill, not the picture";
