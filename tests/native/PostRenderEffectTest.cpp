@@ -150,32 +150,45 @@ TEST_F(PostRenderEffectTest, TheFilmPassesDrawFlickerLineAndGrainWithTheirValues
                       "target none", "viewport 0 96 1024 576", "draw 2", "draw 2", "draw 2",
                       "viewport 0 0 1024 768" }));
 
-    // Each pass's constants, read as the pass is applied.
+    // Each pass's constants, read as the pass is applied, against values worked out by hand
+    // (sepia power 0.5; angles reduced by whole turns of 2pi = 6.283185):
+    //   film time 0:    every sine is 0; flicker 0.9; the line at its offset 1 (a wobble of
+    //                   0); no grain (0.2 s before the jump); grain shift 0 + 0.125 * 1.
+    //   film time 2.5:  60 * 2.5 = 150 = 23 turns + 5.486738, sin = -sin(0.796447) = -0.714876,
+    //                   flicker 0.9 - 0.0714876 = 0.828512; no wobble (1.2 s before the
+    //                   jump): line -1.5; 10 * 2.5 = 25 = 3 turns + 6.150444,
+    //                   sin = -sin(0.132741) = -0.132352, grain (0.5 - 0.033088) * 0.5 =
+    //                   0.233456; sin(0.025) = 0.0249974, shift 0.0124987 - 0.1875 = -0.175001.
+    //   film time 7.25: 60 * 7.25 = 435 = 69 turns + 1.460214, sin = 0.993892, flicker
+    //                   0.999389; line 0.5 + 0.01 * 0.6 * 0.993892 = 0.505963;
+    //                   10 * 7.25 = 72.5 = 11 turns + 3.384962, sin = -sin(0.243369) =
+    //                   -0.240974, grain (0.5 - 0.060243) * 0.5 = 0.219878;
+    //                   sin(0.0725) = 0.0724365, shift 0.0362183 + 0.0625 = 0.0987183.
     const struct {
         float filmTime, jitterTimer, jitterOffset;
-    } moments[] = { { 0.0f, 0.2f, 1.0f }, { 2.5f, 1.2f, -1.5f }, { 7.25f, 0.6f, 0.5f } };
+        float flicker, linePosition, grainStrength, grainShiftX, grainShiftY;
+    } moments[] = {
+        { 0.0f, 0.2f, 1.0f, 0.9f, 1.0f, 0.0f, 0.125f, 0.125f },
+        { 2.5f, 1.2f, -1.5f, 0.828512f, -1.5f, 0.233456f, -0.175001f, -0.1875f },
+        { 7.25f, 0.6f, 0.5f, 0.999389f, 0.505963f, 0.219878f, 0.0987183f, 0.0625f },
+    };
     for (const auto& m : moments) {
         effect->filmTime = m.filmTime;
         effect->jitterTimer = m.jitterTimer;
         effect->jitterOffset = m.jitterOffset;
-        const float wobble = std::sin(60.0f * m.filmTime);
-        const float flicker = 0.9f + 0.1f * wobble;
         EXPECT_EQ(effect->ApplyPass(1, *renderer), 1);
         EXPECT_EQ(renderer->vertexConstants[0][0], 0.5f);
-        EXPECT_FLOAT_EQ(renderer->vertexConstants[0][1], flicker);
+        EXPECT_NEAR(renderer->vertexConstants[0][1], m.flicker, 2e-6f) << m.filmTime;
         EXPECT_EQ(effect->ApplyPass(2, *renderer), 1);
         EXPECT_EQ(renderer->textures[0], line);
         // The line wobbles only in the last second before it jumps.
-        const float linePosition = m.jitterTimer < 1.0f ? m.jitterOffset + 0.01f * m.jitterTimer * wobble : m.jitterOffset;
-        EXPECT_FLOAT_EQ(renderer->vertexConstants[1][0], linePosition) << m.filmTime;
+        EXPECT_NEAR(renderer->vertexConstants[1][0], m.linePosition, 2e-6f) << m.filmTime;
         EXPECT_EQ(effect->ApplyPass(3, *renderer), 1);
         EXPECT_EQ(renderer->textures[0], grain);
         // No grain in the last 0.3 s.
-        const float strength = m.jitterTimer < 0.3f ? 0.0f : (0.5f + 0.25f * std::sin(10.0f * m.filmTime)) * 0.5f;
-        EXPECT_FLOAT_EQ(renderer->vertexConstants[0][0], strength) << m.filmTime;
-        EXPECT_FLOAT_EQ(renderer->vertexConstants[1][0],
-                        0.5f * std::sin(0.01f * m.filmTime) + 0.125f * m.jitterOffset);
-        EXPECT_FLOAT_EQ(renderer->vertexConstants[1][1], 0.125f * m.jitterOffset);
+        EXPECT_NEAR(renderer->vertexConstants[0][0], m.grainStrength, 2e-6f) << m.filmTime;
+        EXPECT_NEAR(renderer->vertexConstants[1][0], m.grainShiftX, 2e-6f) << m.filmTime;
+        EXPECT_NEAR(renderer->vertexConstants[1][1], m.grainShiftY, 2e-6f) << m.filmTime;
     }
 
     // A scene without its noise pictures draws neither the line nor the grain.

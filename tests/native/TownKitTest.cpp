@@ -13,8 +13,41 @@ using namespace Vorn;
 
 namespace {
 
+// The shade of a face turned towards each direction, worked out by hand from the sun
+// (-0.62, 0.45, -0.64), whose length is sqrt(0.3844 + 0.2025 + 0.4096) = 0.998248: the
+// shade is 0.58 + 0.42 * (the cosine of the angle to the sun, or 0 when it is turned away).
+// The turned box turns by 0.4 about y: cos 0.4 = 0.921061, sin 0.4 = 0.389418.
+struct FacingShade {
+    Vector3 outward; // of length 1
+    float shade;
+};
+const FacingShade facingShades[] = {
+    { Vector3(-1, 0, 0), 0.840857f }, // 0.62 / 0.998248 = 0.621088; 0.58 + 0.260857
+    { Vector3(0, 0, -1), 0.849272f }, // 0.64 / 0.998248 = 0.641123; 0.58 + 0.269272
+    { Vector3(0, 1, 0), 0.769332f },  // 0.45 / 0.998248 = 0.450790; 0.58 + 0.189332
+    { Vector3(1, 0, 0), 0.58f },      // turned away
+    { Vector3(0, 0, 1), 0.58f },      // turned away
+    // (-sin, 0, -cos): (0.62 * 0.389418 + 0.64 * 0.921061) / 0.998248 = 0.832376; 0.58 + 0.349598
+    { Vector3(-0.389418f, 0, -0.921061f), 0.929598f },
+    // (-cos, 0, sin): (0.62 * 0.921061 - 0.64 * 0.389418) / 0.998248 = 0.322395; 0.58 + 0.135406
+    { Vector3(-0.921061f, 0, 0.389418f), 0.715406f },
+    { Vector3(0.389418f, 0, 0.921061f), 0.58f },  // turned away
+    { Vector3(0.921061f, 0, -0.389418f), 0.58f }, // turned away
+};
+
+// The worked-out shade of a face turned that way, or -1 when the table has no such face.
+float WorkedOutShade(const Vector3& outward)
+{
+    const Vector3 direction = outward * (1.0f / outward.Length());
+    for (const FacingShade& row : facingShades)
+        if (direction.Dot(row.outward) > 0.9999f)
+            return row.shade;
+    return -1.0f;
+}
+
 // Commits the builder's faces under a fresh node and checks that every face carries the
-// shade of the side it lies on, seen from the box's middle.
+// shade of the side it lies on, seen from the box's middle: the worked-out shade, to the
+// step of 1/32 in which the kit merges shades.
 void ExpectOutwardShades(Town::MeshBuilder& builder, const Vector3& middle)
 {
     Pointer<SceneNode> parent = new SceneNode(String("Kit"));
@@ -32,7 +65,9 @@ void ExpectOutwardShades(Town::MeshBuilder& builder, const Vector3& middle)
             Vector3 outward(0, 0, 0);
             for (int32_t corner = 0; corner < 4; ++corner)
                 outward = outward + (positions->GetElements()[v + corner] - middle);
-            EXPECT_NEAR(shade, Town::SunShade(outward), 1.0f / 32) << "mesh " << i << " face " << v / 4;
+            const float expected = WorkedOutShade(outward);
+            ASSERT_GE(expected, 0.0f) << "a face turned to no side of the box";
+            EXPECT_NEAR(shade, expected, 1.0f / 64) << "mesh " << i << " face " << v / 4;
         }
     }
 }
@@ -52,4 +87,7 @@ TEST(TownKitTest, BoxSidesTakeTheShadeOfTheirOutwardFaces)
 
     // The sunlit sides are brighter than the sides turned away.
     EXPECT_GT(Town::SunShade(Vector3(-1, 0, 0)), Town::SunShade(Vector3(1, 0, 0)));
+    // The shading function itself, at any length of normal.
+    for (const FacingShade& row : facingShades)
+        EXPECT_NEAR(Town::SunShade(row.outward * 3.0f), row.shade, 1e-5f);
 }

@@ -1,5 +1,5 @@
 // The film look on a real Direct3D 9 device, measured from pixels against values worked out
-// here from the formulas: sepia power 0 keeps the picture, power 1 gives the tinted
+// by hand: sepia power 0 keeps the picture, power 1 gives the tinted
 // luminance, the flicker moves the brightness within its range from frame to frame, the
 // scratch line lands where its program puts it, and the widescreen band leaves black bars
 // that a device without programs still gets.
@@ -39,18 +39,26 @@ struct Spot {
 };
 constexpr Spot QuarterSpots[4] = { { 40, 45 }, { 120, 45 }, { 40, 75 }, { 120, 75 } };
 
-int Clamp255(double value)
-{
-    return std::max(0, std::min(255, int(std::lround(value))));
-}
-
-// The tinted luminance of the sepia programs, with the flicker on the luminance.
-Rgb Sepia(const Rgb& c, double flicker = 1.0)
-{
-    const double luminance = (0.299 * c.r + 0.587 * c.g + 0.184 * c.b) / 255.0 * flicker;
-    return Rgb{ Clamp255((luminance + 0.313726) * 255), Clamp255((luminance + 0.168627) * 255),
-                Clamp255((luminance - 0.090196) * 255) };
-}
+// The quarters in full sepia, worked out by hand in steps of the 8-bit picture: the
+// brightness (the channels weighed 0.299, 0.587 and 0.184), times the flicker factor, lifted
+// by the tint of 80, 43 and -23 steps, each channel held within 0 to 255.
+//   left top (200, 100, 50):     59.8 + 58.7 + 9.2 = 127.7
+//   right top (30, 160, 220):    8.97 + 93.92 + 40.48 = 143.37
+//   left bottom (128, 128, 128): 1.07 * 128 = 136.96
+//   right bottom (240, 240, 40): 71.76 + 140.88 + 7.36 = 220
+constexpr Rgb SepiaQuarters[4] = {
+    { 208, 171, 105 }, // 207.7, 170.7, 104.7
+    { 223, 186, 120 }, // 223.37, 186.37, 120.37
+    { 217, 180, 114 }, // 216.96, 179.96, 113.96
+    { 255, 255, 197 }, // 300 and 263 held at 255, 197
+};
+// The same at the flicker of film time 0, a factor of 0.9.
+constexpr Rgb FlickeredQuarters[4] = {
+    { 195, 158, 92 },  // 127.7 * 0.9 = 114.93: 194.93, 157.93, 91.93
+    { 209, 172, 106 }, // 143.37 * 0.9 = 129.03: 209.03, 172.03, 106.03
+    { 203, 166, 100 }, // 136.96 * 0.9 = 123.26: 203.26, 166.26, 100.26
+    { 255, 241, 175 }, // 220 * 0.9 = 198: 278 held at 255, 241, 175
+};
 
 class PostRenderDrawTest : public ::testing::Test {
 protected:
@@ -143,14 +151,12 @@ TEST_F(PostRenderDrawTest, SepiaPowerZeroKeepsThePictureAndPowerOneGivesTheTinte
     sepia->sepiaPower = 1.0f;
     const Picture toned = DrawFrame();
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(Near(toned.At(QuarterSpots[i].x, QuarterSpots[i].y), Sepia(Quarters[i]), 3)) << i;
+        EXPECT_TRUE(Near(toned.At(QuarterSpots[i].x, QuarterSpots[i].y), SepiaQuarters[i], 3)) << i;
 
-    // Halfway: the mean of the two.
+    // Halfway: the mean of the two, (30 + 223.37) / 2, (160 + 186.37) / 2, (220 + 120.37) / 2.
     sepia->sepiaPower = 0.5f;
     const Picture half = DrawFrame();
-    const Rgb full = Sepia(Quarters[1]);
-    EXPECT_TRUE(Near(half.At(QuarterSpots[1].x, QuarterSpots[1].y),
-                     Rgb{ (full.r + Quarters[1].r) / 2, (full.g + Quarters[1].g) / 2, (full.b + Quarters[1].b) / 2 }, 3));
+    EXPECT_TRUE(Near(half.At(QuarterSpots[1].x, QuarterSpots[1].y), Rgb{ 127, 173, 170 }, 3));
 }
 
 TEST_F(PostRenderDrawTest, TheFlickerMovesTheBrightnessWithinItsRangeFromFrameToFrame)
@@ -159,15 +165,30 @@ TEST_F(PostRenderDrawTest, TheFlickerMovesTheBrightnessWithinItsRangeFromFrameTo
     film->sepiaPower = 1.0f;
     film->jitterTimer = 1000.0f; // the line keeps still and there is no noise texture anyway
     root->AttachEffect(film.Get());
-    // The grey quarter's luminance, recovered from its green through the tint.
-    const double grey = (0.299 + 0.587 + 0.184) * 128.0 / 255.0;
+    // Frame n is drawn at film time n / 30 s, where the flicker's sine has come to 60 * n / 30
+    // = 2n: the factor is 0.9 + 0.1 * sin 2n, and the grey quarter's brightness of 136.96
+    // times it, lifted by the tint (80, 43, -23), gives its pixel.
+    const Rgb greys[12] = {
+        { 216, 179, 113 }, // sin 2 = 0.9093, factor 0.9909: 135.72
+        { 193, 156, 90 },  // sin 4 = -0.7568, factor 0.8243: 112.90
+        { 199, 162, 96 },  // sin 6 = -0.2794, factor 0.8721: 119.44
+        { 217, 180, 114 }, // sin 8 = 0.9894, factor 0.9989: 136.81
+        { 196, 159, 93 },  // sin 10 = -0.5440, factor 0.8456: 115.81
+        { 196, 159, 93 },  // sin 12 = -0.5366, factor 0.8463: 115.92
+        { 217, 180, 114 }, // sin 14 = 0.9906, factor 0.9991: 136.83
+        { 199, 162, 96 },  // sin 16 = -0.2879, factor 0.8712: 119.32
+        { 193, 156, 90 },  // sin 18 = -0.7510, factor 0.8249: 112.98
+        { 216, 179, 113 }, // sin 20 = 0.9129, factor 0.9913: 135.77
+        { 203, 166, 100 }, // sin 22 = -0.0089, factor 0.8991: 123.14
+        { 191, 154, 88 },  // sin 24 = -0.9056, factor 0.8094: 110.86
+    };
     double lowest = 2.0, highest = 0.0;
     for (int frame = 0; frame < 12; ++frame) {
         const Picture picture = DrawFrame(1.0 / 30.0);
-        const double expected = 0.9 + 0.1 * std::sin(60.0 * film->filmTime);
         const Rgb seen = picture.At(QuarterSpots[2].x, QuarterSpots[2].y);
-        EXPECT_TRUE(Near(seen, Sepia(Quarters[2], expected), 3)) << "frame " << frame;
-        const double factor = (seen.g / 255.0 - 0.168627) / grey;
+        EXPECT_TRUE(Near(seen, greys[frame], 3)) << "frame " << frame + 1;
+        // The factor, recovered from the green through the tint.
+        const double factor = (seen.g - 43) / 136.96;
         lowest = std::min(lowest, factor);
         highest = std::max(highest, factor);
     }
@@ -190,8 +211,8 @@ TEST_F(PostRenderDrawTest, TheScratchLineIsAStripWhereItsProgramPutsIt)
     for (UINT x = 41; x <= 46; ++x)
         EXPECT_TRUE(Near(picture.At(x, y), Rgb{ 255, 255, 255 }, 2)) << x;
     // Either side, the film's sepia at the flicker of film time 0.
-    EXPECT_TRUE(Near(picture.At(36, y), Sepia(Quarters[0], 0.9), 3));
-    EXPECT_TRUE(Near(picture.At(52, y), Sepia(Quarters[0], 0.9), 3));
+    EXPECT_TRUE(Near(picture.At(36, y), FlickeredQuarters[0], 3));
+    EXPECT_TRUE(Near(picture.At(52, y), FlickeredQuarters[0], 3));
 }
 
 TEST_F(PostRenderDrawTest, WidescreenLeavesBlackBarsWithOrWithoutPrograms)
@@ -222,7 +243,7 @@ TEST_F(PostRenderDrawTest, WidescreenLeavesBlackBarsWithOrWithoutPrograms)
                 EXPECT_FALSE(RowIsBlack(banded, y)) << c.path << " frame " << frame << " row " << y;
             for (int i = 0; i < 4; ++i)
                 EXPECT_TRUE(Near(banded.At(QuarterSpots[i].x, QuarterSpots[i].y),
-                                 c.sepia ? Sepia(Quarters[i], 0.9) : Quarters[i], 3))
+                                 c.sepia ? FlickeredQuarters[i] : Quarters[i], 3))
                     << c.path << " frame " << frame << " quarter " << i;
         }
 

@@ -191,6 +191,19 @@ InkSpan ClockInk(const Screenshot& shot)
     return span;
 }
 
+// The pixels of a shot that are not the frame loop's clear colour (opaque black), leaving
+// out the clock's band in the right half; dark pixels of a drawn picture count too.
+int NotClearOutsideTheClock(const Screenshot& shot)
+{
+    const int top = int(shot.height * (1.0 - 0.1)), bottom = int(shot.height * (1.0 - 0.025));
+    int count = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (!(y >= top && y < bottom && x >= shot.width / 2))
+                count += (shot.At(x, y) & 0xFFFFFF) != 0;
+    return count;
+}
+
 // The mean brightness of a block in the middle of a shot.
 double CentreBrightness(const Screenshot& shot)
 {
@@ -376,8 +389,9 @@ TEST_F(SaverScene, MissingOrDamagedSceneEndsTheStartOrderly)
 
 // Another scene swapped in plays instead of the town: its load caches none of the town's
 // textures (the small scene has none), the screen stays dark where the town would show its
-// street (the small scene has no camera tour, so nothing is looked at), and the run ends
-// orderly.
+// street (the small scene has no camera tour, so nothing is looked at: every pixel but the
+// clock's is the clear colour, where a dark picture drawn would leave some above it), and
+// the run ends orderly.
 TEST_F(SaverScene, SwappedSceneIsTheOneThatPlays)
 {
     const std::vector<std::string> town = TownTextureNames();
@@ -387,6 +401,7 @@ TEST_F(SaverScene, SwappedSceneIsTheOneThatPlays)
     EXPECT_EQ(exitCode, 0u);
     ASSERT_GT(shot.width, 0);
     EXPECT_LT(CentreBrightness(shot), 5.0) << "the screen shows a picture the small scene does not have";
+    EXPECT_EQ(NotClearOutsideTheClock(shot), 0) << "something was drawn where the small scene has nothing in view";
     const std::vector<std::string> lines = LogLines();
     const int caching = Find(lines, "INFO. Кеширование...");
     ASSERT_GE(caching, 0);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/windows/support/FullScreenRun.h"
 #include "tests/windows/support/SaverProcess.h"
 
 namespace {
@@ -148,10 +149,13 @@ TEST_F(SaverSettings, DeletedValueFallsBackToTheDefaultsText)
     EXPECT_TRUE(HasLine(log, "INFO. Old Film Power: 0.300"));
 }
 
-// Values no dialog would write: the start goes on, and each value is taken as it reads.
+// Values no dialog would write: the start goes on, each value is taken as it reads, and the
+// full-screen run uses them: a size no mode has (0 x -1, with the desktop's own mode switched
+// off) falls back to the desktop's mode, and the saver runs to its orderly end.
 TEST_F(SaverSettings, DamagedValuesDoNotStopTheStart)
 {
     StartSaver();
+    WriteDword("UseDesktopSettings", 0);
     WriteDword("Width", 0);
     WriteDword("Height", 0xFFFFFFFF);
     WriteDword("Volume", 4000000000u);
@@ -163,14 +167,29 @@ TEST_F(SaverSettings, DamagedValuesDoNotStopTheStart)
     RegSetValueExA(key, "Music", 0, REG_BINARY, shortValue, sizeof shortValue);
     RegCloseKey(key);
 
-    std::string log = StartSaver();
+    auto coversTheDesktop = [](const FullScreenState& state) {
+        return state.window.left == 0 && state.window.top == 0 && state.window.right == LONG(VirtualDesktopWidth) &&
+               state.window.bottom == LONG(VirtualDesktopHeight);
+    };
+    FullScreenState seen;
+    DWORD exitCode = 1;
+    ASSERT_TRUE(RunFullScreenLooking(L"Dustvale-Damaged", L"/s", coversTheDesktop, 20000, 60000, &seen, &exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_TRUE(coversTheDesktop(seen)) << "the window is " << seen.window.right - seen.window.left << " x "
+                                        << seen.window.bottom - seen.window.top << ", not the desktop's mode";
+
+    std::string log = LogText();
     EXPECT_TRUE(HasLine(log, "INFO. Значения параметров прочитаны из реестра."));
+    EXPECT_TRUE(HasLine(log, "INFO. UseDesktopSettings: false"));
     EXPECT_TRUE(HasLine(log, "INFO. Width: 0"));
     EXPECT_TRUE(HasLine(log, "INFO. Height: -1"));
     EXPECT_TRUE(HasLine(log, "INFO. Gamma: 1000"));
     EXPECT_TRUE(HasLine(log, "INFO. ShowFPS: false")); // unreadable: the defaults text's value stays
     EXPECT_TRUE(HasLine(log, "INFO. Music: true"));
+    EXPECT_TRUE(HasLine(log, "INFO. Окна скринсейвера созданы."));
     EXPECT_TRUE(HasLine(log, "INFO. Сейвер создан."));
+    EXPECT_TRUE(HasLine(log, "INFO. Работа скринсейвера завершена корректно."));
+    EXPECT_EQ(log.find("ERROR."), std::string::npos);
 }
 
 // The film strength as raw float bits that no dialog writes: each is mended to a strength

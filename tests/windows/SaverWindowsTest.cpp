@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/windows/support/FullScreenRun.h"
 #include "tests/windows/support/SaverProcess.h"
+#include "tests/windows/support/WaitFor.h"
 
 namespace {
 
@@ -96,7 +98,8 @@ HWND WaitForWindow(Find find, DWORD timeoutMs)
     return nullptr;
 }
 
-// The average colour of a window's client area, as it is on the screen.
+// The average colour of a window's client area, as it is on the screen; saved as a picture
+// for people to look at when a path is given.
 struct Average {
     double r, g, b;
     double spread; // mean distance of the pixels from the average: 0 for a flat fill
@@ -139,7 +142,7 @@ Average CaptureAverage(HWND window, const char* savePath)
             average.spread += (std::abs(p[0] - average.b) + std::abs(p[1] - average.g) + std::abs(p[2] - average.r)) / count;
         }
     // A screenshot for people to look at, next to the test program.
-    if (FILE* file = std::fopen(savePath, "wb")) {
+    if (FILE* file = savePath ? std::fopen(savePath, "wb") : nullptr) {
         BITMAPFILEHEADER header = {};
         header.bfType = 0x4D42;
         header.bfOffBits = sizeof header + sizeof info.bmiHeader;
@@ -201,7 +204,7 @@ TEST(SaverWindows, PreviewFillsTheParentAndEndsWithIt)
     // The preview has painted itself: nothing of it waits for a paint any more. (Wine
     // keeps what a child window of another process paints off the screen, so the picture
     // itself is looked at in the pop-up test below.)
-    Pump(1500);
+    WaitForPumping([&] { return !GetUpdateRect(preview, nullptr, FALSE); }, 20000);
     EXPECT_FALSE(GetUpdateRect(preview, nullptr, FALSE));
     CaptureAverage(preview, "SaverWindowsTest-preview-in-parent.bmp");
 
@@ -234,7 +237,8 @@ TEST(SaverWindows, PreviewWithoutParentIsASmallPopup)
     EXPECT_EQ(GetParent(preview), nullptr);
 
     // The picture: a dusk scene, so neither a flat fill nor the empty desktop.
-    Pump(1500);
+    auto painted = [](const Average& seen) { return seen.r + seen.g + seen.b > 3 * 20.0 && seen.spread > 10.0; };
+    WaitForPumping([&] { return painted(CaptureAverage(preview, nullptr)); }, 20000);
     const Average seen = CaptureAverage(preview, "SaverWindowsTest-preview.bmp");
     EXPECT_GT(seen.r + seen.g + seen.b, 3 * 20.0) << "the preview is dark: nothing was painted";
     EXPECT_GT(seen.spread, 10.0) << "the preview shows a flat fill, not the picture";
@@ -247,8 +251,9 @@ TEST(SaverWindows, PreviewWithoutParentIsASmallPopup)
 }
 
 // Full screen in the mode the settings choose (the choice itself is checked in process by
-// ModeChoiceTest); start-up shows the loading screen, the saver runs until a key press
-// ends it, and the display mode comes back.
+// ModeChoiceTest), on a virtual desktop that lists modes of several sizes: while it runs its
+// window covers that mode; start-up shows the loading screen, the saver runs until a key
+// press ends it, and the display mode comes back.
 TEST(SaverWindows, FullScreenStartOpensTheChosenMode)
 {
     DEVMODEA before = {};
@@ -257,12 +262,17 @@ TEST(SaverWindows, FullScreenStartOpensTheChosenMode)
 
     struct Case {
         DWORD useDesktop, width, height;
+        LONG shownWidth, shownHeight; // the size of the mode the saver runs in
     } cases[] = {
-        { 1, 800, 600 },        // the desktop's own mode
-        { 0, 1024, 768 },       // a listed mode of that size
-        { 0, 0, 0xFFFFFFFF },   // nothing matches: the desktop mode again
+        // The desktop's own mode, though a listed mode of the size the settings keep is there.
+        { 1, 800, 600, VirtualDesktopWidth, VirtualDesktopHeight },
+        { 0, 1024, 768, 1024, 768 }, // a listed mode of that size
+        // Nothing matches: the desktop mode again.
+        { 0, 0, 0xFFFFFFFF, VirtualDesktopWidth, VirtualDesktopHeight },
     };
     for (const Case& test : cases) {
+        SCOPED_TRACE(std::to_string(test.useDesktop) + ", " + std::to_string(test.width) + " x " +
+                     std::to_string(int(test.height)));
         HKEY key = nullptr;
         ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
@@ -271,9 +281,20 @@ TEST(SaverWindows, FullScreenStartOpensTheChosenMode)
         RegSetValueExA(key, "Height", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&test.height), 4);
         RegCloseKey(key);
 
+        // The window takes the mode's size as the device is made, a moment after it shows.
+        auto inTheMode = [&](const FullScreenState& state) {
+            return state.window.right - state.window.left == test.shownWidth &&
+                   state.window.bottom - state.window.top == test.shownHeight;
+        };
+        FullScreenState seen;
         DWORD exitCode = 1;
-        ASSERT_TRUE(RunSaver(L"/s", 60000, &exitCode));
+        ASSERT_TRUE(RunFullScreenLooking(L"Dustvale-Modes", L"/s", inTheMode, 20000, 60000, &seen, &exitCode));
         EXPECT_EQ(exitCode, 0u);
+        EXPECT_EQ(seen.window.left, 0);
+        EXPECT_EQ(seen.window.top, 0);
+        EXPECT_EQ(seen.window.right, test.shownWidth);
+        EXPECT_EQ(seen.window.bottom, test.shownHeight);
+
         const std::string log = LogText();
         EXPECT_TRUE(HasLine(log, "INFO. Окна скринсейвера созданы.")) << test.width;
         EXPECT_TRUE(HasLine(log, "INFO. COLOR BPP 32") || HasLine(log, "INFO. COLOR BPP 16")) << test.width;

@@ -30,6 +30,7 @@
 #include "tests/windows/support/DevicePictures.h"
 #include "tests/windows/support/EngineWithCodecs.h"
 #include "tests/windows/support/SaverProcess.h"
+#include "tests/windows/support/WaitFor.h"
 
 using namespace Vorn;
 
@@ -51,17 +52,6 @@ std::wstring PhotoFile()
 
 // An earlier photo, with the folders the saver makes for it.
 bool PutPhoto(const std::string& bytes);
-
-template <class Condition>
-bool WaitFor(Condition condition, DWORD limit = WaitLimit)
-{
-    for (DWORD waited = 0; waited < limit; waited += 50) {
-        if (condition())
-            return true;
-        Sleep(50);
-    }
-    return condition();
-}
 
 // --- windows of the saver's process ------------------------------------------------------------
 
@@ -271,17 +261,27 @@ std::string WithClaimedSize(std::string jpeg, int width, int height)
     return jpeg;
 }
 
+// Full sepia in steps of the 8-bit picture: the brightness of the colour (its channels
+// weighed 0.299, 0.587 and 0.184), lifted by the tint of 80, 43 and -23 steps, each channel
+// held within 0 to 255 and raised to a whole step. Worked out by hand:
+//   black (0, 0, 0):        brightness 0, so (80, 43, 0);
+//   grey (128, 128, 128):   1.07 * 128 = 136.96, so (216.96, 179.96, 113.96) = (217, 180, 114);
+//   white (255, 255, 255):  1.07 * 255 = 272.85, so (255, 255, 249.85) = (255, 255, 250);
+//   (200, 100, 50):         59.8 + 58.7 + 9.2 = 127.7, so (207.7, 170.7, 104.7) = (208, 171, 105).
+Rgb FullSepia(int red, int green, int blue)
+{
+    const double brightness = 0.299 * red + 0.587 * green + 0.184 * blue;
+    auto channel = [](double value) { return int(std::ceil(std::fmin(std::fmax(value, 0.0), 255.0))); };
+    return Rgb{ channel(brightness + 80), channel(brightness + 43), channel(brightness - 23) };
+}
+
 // The stored photo's pixel as the dialog must make it: the nearest source pixel below the
 // scaled position, in full sepia.
 Rgb ExpectedSepia(const Image& source, int width, int height, int x, int y)
 {
-    const float stepX = float(source.GetWidth()) / float(width);
-    const float stepY = float(source.GetHeight()) / float(height);
-    const uint8_t* p = source.GetData() + (size_t(int(float(y) * stepY)) * source.GetWidth() + int(float(x) * stepX)) * 3;
-    const float light = (0.299f * p[0] + 0.587f * p[1] + 0.184f * p[2]) / 255.0f;
-    return Rgb{ int(std::ceil(std::fmin(light + 0.313726f, 1.0f) * 255.0f)),
-                int(std::ceil(std::fmin(light + 0.168628f, 1.0f) * 255.0f)),
-                int(std::ceil(std::fmax(light - 0.090196f, 0.0f) * 255.0f)) };
+    const int sourceX = x * source.GetWidth() / width, sourceY = y * source.GetHeight() / height;
+    const uint8_t* p = source.GetData() + (size_t(sourceY) * source.GetWidth() + sourceX) * 3;
+    return FullSepia(p[0], p[1], p[2]);
 }
 
 std::string LogText()
@@ -503,6 +503,11 @@ TEST_F(SettingsDialog, ChosenPhotoIsStoredInSepiaAndARefusedOneKeepsTheEarlierPh
     ASSERT_NE(GetTempPathW(MAX_PATH, temporary), 0u);
     const std::wstring folder = std::wstring(temporary) + L"vorn-фото-" + std::to_wstring(GetCurrentProcessId());
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    // The tone the photo is checked against, at the colours worked out by hand.
+    EXPECT_TRUE(Near(FullSepia(0, 0, 0), Rgb{ 80, 43, 0 }, 0));
+    EXPECT_TRUE(Near(FullSepia(128, 128, 128), Rgb{ 217, 180, 114 }, 0));
+    EXPECT_TRUE(Near(FullSepia(255, 255, 255), Rgb{ 255, 255, 250 }, 0));
+    EXPECT_TRUE(Near(FullSepia(200, 100, 50), Rgb{ 208, 171, 105 }, 0));
     const std::string large = MakeJpeg(1600, 1200);
     ASSERT_FALSE(large.empty());
     const std::string earlier = "BM the photo chosen before";
@@ -745,13 +750,16 @@ TEST(SettingsDialogPictures, BothDialogsAsTheUserSeesThem)
     const int previewPixels = (preview.right - preview.left - 4) * (preview.bottom - preview.top - 4);
     auto bluish = [](const Rgb& c) { return c.b > c.r + 10; };
     auto sepia = [](const Rgb& c) { return c.r + 1 >= c.g && c.g + 1 >= c.b && (c.r >= 250 || c.r - c.b >= 78); };
+    // The dialog's process repaints in its own time: each picture is taken again until it
+    // shows the change or the time runs out.
     Slide(dialog, VORN_CTL_FILM_POWER, 0);
-    Sleep(500);
-    const Picture plain = ScreenPicture();
+    Picture plain;
+    WaitFor([&] { return !(plain = ScreenPicture()).pixels.empty() && countPixels(plain, bluish) > previewPixels / 10; });
     Slide(dialog, VORN_CTL_FILM_POWER, 100);
-    Sleep(500);
-    const Picture toned = ScreenPicture();
+    Picture toned;
+    WaitFor([&] { return !(toned = ScreenPicture()).pixels.empty() && countPixels(toned, sepia) == previewPixels; });
     ASSERT_FALSE(plain.pixels.empty());
+    ASSERT_FALSE(toned.pixels.empty());
     EXPECT_GT(countPixels(plain, bluish), previewPixels / 10) << "the plain picture shows no dusk";
     EXPECT_EQ(countPixels(toned, sepia), previewPixels) << "pixels off the sepia tone at full strength";
     ClickLater(dialog, VORN_CTL_ABOUT);

@@ -18,6 +18,7 @@
 
 #include "audiolib/tests/ToneEncoder.h"
 #include "tests/windows/support/CaptureLevels.h"
+#include "tests/windows/support/WaitFor.h"
 #include "engine/audio/SoundLibraryApi.h"
 
 using namespace Vorn;
@@ -265,6 +266,12 @@ TEST_F(SoundLibraryFixture, WithADevicePlaysThroughTheSystemOutput)
     const SoundHandle handle = PlayAt(library, {1, 0, 1}, 1);
     Sleep(300);
     EXPECT_EQ(library.ChannelIsActive(handle), uint32_t(SoundChannelPlaying));
+    // A looping channel reads as playing whether or not anything takes its sound. Once it
+    // loops no more, its one second of tone runs out only as the device's output pulls it
+    // through the mixer: it stops by itself.
+    EXPECT_NE(library.ChannelSetFlags(handle, 0), 0);
+    EXPECT_TRUE(WaitFor([&] { return library.ChannelIsActive(handle) == uint32_t(SoundChannelStopped); }, 30000))
+        << "the output does not advance: the channel never reaches its end";
     EXPECT_NE(library.Free(), 0);
 }
 

@@ -348,5 +348,35 @@ TEST(SoundManager, NoDeviceInProcessTheManagerStillLoadsAndStaysQuiet)
     EXPECT_TRUE(SoundManager::IsLoaded());
     EXPECT_EQ(CountLines(log, "INFO. Менеджер звука инициализирован."), 1);
     SoundManager::SetStreamVolume(150);
+
+    // Quiet: a playing looping node of a scene, loaded as the saver loads its own, gets no
+    // channel from the library without its device, so nothing of it can sound; and its
+    // frames go by without a complaint: the device's failure is logged once, at the start,
+    // and after it only the node's warning that its sound could not be made.
+    VirtualDirectory* media = new VirtualDirectory(String("Media"), FileManager::GetRoot());
+    VirtualDirectory* sounds = new VirtualDirectory(String("Sounds"), media);
+    AddFile(sounds, "Tone.ogg", Tone());
+    const size_t started = log.Lines().size();
+    {
+        const Pointer<Object> loaded = LoadNode({ "Sounds/Tone.ogg", Vector3(0, 0, 2), 2, true });
+        EXPECT_TRUE(loaded);
+        if (loaded) {
+            SoundNode& node = static_cast<SoundNode&>(*loaded);
+            EXPECT_EQ(node.GetChannel(), 0u) << "a channel without a device";
+            for (int frame = 0; frame < 35; ++frame)
+                node.UpdateGeometricState(0.02, true);
+        }
+    }
+    const std::vector<std::string> lines = log.Lines();
+    std::vector<std::string> complaints;
+    for (size_t i = started; i < lines.size(); ++i)
+        if (lines[i].rfind("INFO. ", 0) != 0)
+            complaints.push_back(lines[i]);
+    EXPECT_EQ(complaints, std::vector<std::string>{ "WARNING. Невозможно загрузить файл звука [Tone.ogg]" });
+    int deviceFailures = 0;
+    for (const std::string& line : lines)
+        deviceFailures += line.rfind("ERROR. Невозможно инициализировать звук. Причина [", 0) == 0;
+    EXPECT_EQ(deviceFailures, 1);
+    delete media;
     EXPECT_EQ(Engine::Shutdown(), 0);
 }
