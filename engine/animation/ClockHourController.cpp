@@ -19,7 +19,7 @@ float ClockHourController::HandAngle(const LocalTime& time)
 
 void ClockHourController::Update(double)
 {
-    Node* hand = active ? GetControlledNode() : nullptr;
+    Node* hand = active ? GetControlledNode(*this) : nullptr;
     if (!hand)
         return;
     hand->localTransform.rotation = Quaternion::FromAxisAngle(Vector3(1.0f, 0.0f, 0.0f), HandAngle(GetLocalClockTime()));

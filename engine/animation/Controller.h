@@ -1,43 +1,16 @@
-// A controller is attached to one object and changes it as time passes; every frame the
-// scene update hands it the seconds since the previous frame. The controlled object is a
-// raw pointer: the object owns its controllers, not the other way round.
+// The controller base lives with Object (engine/core/Controller.h), since every object owns
+// controllers; this header brings it to the controllers of the animation layer with what
+// they add for the scene nodes they move.
 #pragma once
 
-#include "engine/core/Object.h"
+#include "engine/core/Controller.h"
 
 namespace Vorn {
 
 class Node;
 
-class Controller : public Object {
-    VORN_DECLARE_CLASS(Controller)
-public:
-    explicit Controller(const String& controllerName = String());
-
-    int Save(Stream& stream) override;
-    int Load(Stream& stream) override;
-
-    // Each derived class tests the active flag first; this one does nothing.
-    virtual void Update(double elapsedSeconds);
-    virtual void Reset();
-
-    bool IsActive() const { return active; }
-    void SetActive(bool isActive) { active = isActive; }
-    Object* GetControlledObject() const { return controlledObject; }
-    // The controlled object when it is a scene node, else null: controllers that move
-    // nodes leave anything else alone.
-    Node* GetControlledNode() const;
-    void SetControlledObject(Object* object) { controlledObject = object; }
-    // While loading: the object that attached this controller may not outlive the load
-    // (a shared controller attached last by an object nobody keeps), so the stream gets
-    // to clear the raw link when it lets go.
-    void NoteControlledObject(Stream& stream);
-
-protected:
-    bool active;              // persistent; true after construction
-    Object* controlledObject; // set by AttachController, not stored
-};
-
-VORN_REGISTER_CLASS(Controller)
+// The controlled object when it is a scene node, else null: controllers that move nodes
+// leave anything else alone.
+Node* GetControlledNode(const Controller& controller);
 
 } // namespace Vorn

@@ -46,7 +46,7 @@ void NodeAnimationController::Update(double elapsedSeconds)
     AnimationController::Update(elapsedSeconds);
     if (!active)
         return;
-    Node* node = GetControlledNode();
+    Node* node = GetControlledNode(*this);
     if (!node)
         return;
     Transform& local = node->localTransform;

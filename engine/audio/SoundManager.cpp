@@ -6,6 +6,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Status.h"
 #include "engine/core/String.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Camera.h"
 
 namespace Vorn {
 
@@ -88,7 +90,20 @@ namespace SoundManager {
 
 bool RegisterLifecycle()
 {
+    SetFrameCameraFunction(&TurnListener);
     return RegisterOnce(lifecycleRegistered, &Initialize, &Terminate);
+}
+
+// Front is the camera's world +z row, top its world +y row, in the same left-handed frame
+// the library uses; no position or velocity is passed.
+void TurnListener(const Camera& camera)
+{
+    const Vector3 direction = camera.GetWorldDirection();
+    const Vector3 up = camera.GetWorldUp();
+    const SoundVector front{ direction.x, direction.y, direction.z };
+    const SoundVector top{ up.x, up.y, up.z };
+    Set3DPosition(nullptr, nullptr, &front, &top);
+    Apply3D();
 }
 
 int Initialize()

@@ -13,6 +13,8 @@
 
 namespace Vorn {
 
+class Camera;
+
 // One pointer per exported name, in SoundEntry order; null where unresolved.
 struct SoundEntryTable {
     void* entries[SoundEntryCount];
@@ -24,7 +26,8 @@ constexpr const char* ResourceType = "BASS";
 constexpr int32_t ResourceId = 108;
 
 // Lifecycle ---------------------------------------------------------------------------------
-// Adds the initialiser and terminator to the engine's lists, once per process.
+// Adds the initialiser and terminator to the engine's lists, once per process, and makes
+// TurnListener the renderer's frame camera function.
 bool RegisterLifecycle();
 // 0 unless the library has the wrong version; already loaded: 0 at once. Not finding,
 // extracting or loading the library is logged and leaves the engine silent, with 0.
@@ -36,6 +39,10 @@ bool IsLoaded();
 // Opens the default output bound to the window (null: none) and logs the outcome; the host
 // calls it again once the full-screen window exists. Non-zero when the library opened it.
 int OpenDevice(WindowHandle window);
+// Every frame, from the renderer's BeginFrame once the post-update controllers have run:
+// the listener keeps the library's origin (sound nodes place themselves relative to the
+// camera) and turns with the camera.
+void TurnListener(const Camera& camera);
 // The global stream volume; values above 100, and negative ones, which compare as huge
 // unsigned numbers, become 100.
 void SetStreamVolume(int32_t volume);

@@ -1,6 +1,6 @@
 #include "engine/core/Object.h"
 
-#include "engine/animation/Controller.h"
+#include "engine/core/Controller.h"
 #include "engine/core/Log.h"
 #include "engine/core/Status.h"
 #include "engine/core/Stream.h"

@@ -1,6 +1,6 @@
 #include "engine/render/GeometryNodeEffect.h"
 
-#include "engine/animation/Controller.h"
+#include "engine/core/Controller.h"
 #include "engine/core/Log.h"
 #include "engine/core/MathUtil.h"
 #include "engine/core/Status.h"

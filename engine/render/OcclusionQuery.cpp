@@ -10,7 +10,7 @@ OcclusionQuery::OcclusionQuery(const String& queryName) : Object(queryName), vis
 
 OcclusionQuery::~OcclusionQuery()
 {
-    if (Renderer* renderer = GetResourceRenderer())
+    if (Renderer* renderer = RendererOf(*this))
         renderer->ReleaseQuery(this);
 }
 

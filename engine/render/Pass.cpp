@@ -12,9 +12,9 @@ Pass::~Pass()
 {
     // The vertex declaration lives in this pass, the recorded states in its block; either
     // may be stored without the other.
-    Renderer* renderer = GetResourceRenderer();
+    Renderer* renderer = RendererOf(*this);
     if (!renderer && renderStateBlock)
-        renderer = renderStateBlock->GetResourceRenderer();
+        renderer = RendererOf(*renderStateBlock);
     if (renderer)
         renderer->ReleasePass(this);
 }

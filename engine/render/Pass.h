@@ -9,7 +9,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Pointer.h"
 #include "engine/render/RenderStateBlock.h"
-#include "engine/render/RendererResource.h"
+#include "engine/resources/RendererResource.h"
 
 namespace Vorn {
 

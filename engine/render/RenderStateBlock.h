@@ -9,7 +9,7 @@
 
 #include "engine/core/Color.h"
 #include "engine/core/Object.h"
-#include "engine/render/RendererResource.h"
+#include "engine/resources/RendererResource.h"
 
 namespace Vorn {
 

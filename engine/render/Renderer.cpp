@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "engine/animation/PostUpdateController.h"
-#include "engine/audio/SoundManager.h"
 #include "engine/core/Log.h"
 #include "engine/resources/ModuleManager.h"
 #include "engine/scene/Camera.h"
@@ -14,6 +12,7 @@ namespace Vorn {
 namespace {
 
 Pointer<Renderer> currentRenderer;
+FrameCameraFunction frameCameraFunction = nullptr;
 
 // A NaN key (from a bound or camera gone bad) sorts after every number and equal to
 // another NaN, so the comparison stays a consistent order, as the sort requires.
@@ -26,19 +25,6 @@ int CompareSortKeys(const void* a, const void* b)
     if (firstNaN || secondNaN)
         return firstNaN == secondNaN ? 0 : (firstNaN ? 1 : -1);
     return first < second ? -1 : (first > second ? 1 : 0);
-}
-
-// The listener keeps the library's origin (sound nodes place themselves relative to the
-// camera) and turns with the camera: front is its world +z row, top its world +y row, in the
-// same left-handed frame the library uses.
-void UpdateAudioListener(const Camera& camera)
-{
-    const Vector3 direction = camera.GetWorldDirection();
-    const Vector3 up = camera.GetWorldUp();
-    const SoundVector front{ direction.x, direction.y, direction.z };
-    const SoundVector top{ up.x, up.y, up.z };
-    SoundManager::Set3DPosition(nullptr, nullptr, &front, &top);
-    SoundManager::Apply3D();
 }
 
 } // namespace
@@ -151,7 +137,8 @@ int Renderer::BeginFrame()
     for (int32_t i = 0; i < postUpdateList.GetCount(); ++i)
         postUpdateList[i]->PostUpdate();
     postUpdateList.Clear();
-    UpdateAudioListener(camera);
+    if (frameCameraFunction)
+        frameCameraFunction(camera);
     return status;
 }
 
@@ -199,10 +186,15 @@ void Renderer::FlushSortedGeometry()
     sortedList.Clear();
 }
 
-void Renderer::RegisterPostUpdate(PostUpdateController* controller)
+void Renderer::RegisterPostUpdate(PostUpdateHandler* controller)
 {
     if (controller && postUpdateList.Find(controller) < 0)
         postUpdateList.Append(controller);
+}
+
+void SetFrameCameraFunction(FrameCameraFunction function)
+{
+    frameCameraFunction = function;
 }
 
 Renderer* GetRenderer()

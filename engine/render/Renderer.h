@@ -3,7 +3,9 @@
 // effects, passes, textures, buffers and shaders never talk to the graphics API: they call
 // the operations below, and the renderer makes the device objects they need at their first
 // use (see RendererResource). The virtual operations keep a fixed order; back ends override
-// them all.
+// them all. The renderer draws through the scene and the scene through the renderer; what
+// lives above both (post-update controllers, the audio listener) is reached through the
+// PostUpdateHandler list and the frame camera function, so that nothing here names it.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,9 @@
 #include "engine/core/Pointer.h"
 #include "engine/core/RefCounted.h"
 #include "engine/core/String.h"
+#include "engine/render/PostUpdateHandler.h"
 #include "engine/resources/Module.h"
+#include "engine/resources/RendererResource.h"
 
 namespace Vorn {
 
@@ -31,7 +35,6 @@ class Light;
 class OcclusionQuery;
 class Pass;
 class PixelShader;
-class PostUpdateController;
 class Shader;
 class Texture;
 class Vector3Buffer;
@@ -76,7 +79,7 @@ struct SortedGeometry {
     bool operator==(const SortedGeometry& other) const { return geometry == other.geometry && key == other.key; }
 };
 
-class Renderer : public RefCounted {
+class Renderer : public DeviceObjectOwner {
 public:
     ~Renderer() override;
 
@@ -123,9 +126,9 @@ public:
     // Frames --------------------------------------------------------------------------
     // Makes a default camera current when none is, brings the camera's matrices up to date
     // with its transform and resets its culling mask, hands its view and projection to the
-    // device, begins the scene, runs the registered post-update controllers once and turns
-    // the audio listener; 1 when the device is lost (the frame is skipped) or no camera
-    // could be made.
+    // device, begins the scene, runs the registered post-update controllers once and hands
+    // the camera to the frame camera function (the audio listener turns with it); 1 when
+    // the device is lost (the frame is skipped) or no camera could be made.
     int BeginFrame();
     // Draws the sorted geometry and presents.
     int EndFrame();
@@ -150,7 +153,7 @@ public:
     // Post-update controllers register once per frame during the scene update; a null
     // controller or one already registered is ignored. No reference is taken: the list
     // lives only from the scene update to the next BeginFrame.
-    void RegisterPostUpdate(PostUpdateController* controller);
+    void RegisterPostUpdate(PostUpdateHandler* controller);
     int32_t GetPostUpdateCount() const { return postUpdateList.GetCount(); }
 
     // Set and cleared by the effects that need them.
@@ -165,7 +168,7 @@ public:
                              int32_t windowWidth, int32_t windowHeight) = 0;
     // Releases every stored device object, then the device.
     virtual int ReleaseDevice() = 0;
-    virtual void ReleaseBuffer(Buffer* buffer) = 0;
+    void ReleaseBuffer(Buffer* buffer) override = 0;
     virtual void ReleaseTexture(BaseTexture* texture) = 0;
     virtual void ReleaseShader(Shader* shader) = 0;
     // The pass's vertex declaration and the state block of its render state block.
@@ -254,7 +257,7 @@ protected:
     Pointer<GeometryNode> currentGeometry;
     Pass* currentPass;
     Array<Light*> enabledLights;
-    Array<PostUpdateController*> postUpdateList;
+    Array<PostUpdateHandler*> postUpdateList;
     Array<SortedGeometry> sortedList;
     int32_t drawCallCount = 0; // counted by the back end's draws, reset by BeginFrame
 
@@ -269,6 +272,18 @@ Renderer* GetRenderer();
 int CreateRendererFromModule(const String& name);
 // Lets go of the current renderer; always 0.
 int DestroyRenderer();
+
+// The renderer that stored the resource's device object, or null: only renderers store them.
+inline Renderer* RendererOf(const RendererResource& resource)
+{
+    return static_cast<Renderer*>(resource.GetResourceRenderer());
+}
+
+// Called by every BeginFrame with the frame's camera, after the post-update controllers:
+// the audio layer installs the function that turns its listener with the camera. One per
+// process; null (the start) calls nothing.
+using FrameCameraFunction = void (*)(const Camera& camera);
+void SetFrameCameraFunction(FrameCameraFunction function);
 
 // A renderer module's "CreateRenderer" entry point.
 using CreateRendererFunction = int (*)(Renderer** renderer);

@@ -30,7 +30,7 @@ void Shader::SetSource(const char* text)
 
 void Shader::Release()
 {
-    if (Renderer* renderer = GetResourceRenderer())
+    if (Renderer* renderer = RendererOf(*this))
         renderer->ReleaseShader(this);
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/core/Object.h"
-#include "engine/render/RendererResource.h"
+#include "engine/resources/RendererResource.h"
 
 namespace Vorn {
 

@@ -79,7 +79,7 @@ BaseTexture::~BaseTexture()
 
 void BaseTexture::ReleaseDeviceTexture()
 {
-    if (Renderer* renderer = GetResourceRenderer())
+    if (Renderer* renderer = RendererOf(*this))
         renderer->ReleaseTexture(this);
 }
 

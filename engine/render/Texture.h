@@ -12,7 +12,7 @@
 #include "engine/core/Array.h"
 #include "engine/core/Object.h"
 #include "engine/core/Pointer.h"
-#include "engine/render/RendererResource.h"
+#include "engine/resources/RendererResource.h"
 #include "engine/resources/Image.h"
 
 namespace Vorn {

@@ -5,7 +5,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Status.h"
 #include "engine/core/Stream.h"
-#include "engine/render/Renderer.h"
 
 namespace Vorn {
 
@@ -19,7 +18,7 @@ VORN_IMPLEMENT_CLASS(ColorBuffer, Buffer, "Vorn.ColorBuffer")
 
 Buffer::~Buffer()
 {
-    if (Renderer* renderer = GetResourceRenderer())
+    if (DeviceObjectOwner* renderer = GetResourceRenderer())
         renderer->ReleaseBuffer(this);
 }
 

@@ -11,7 +11,7 @@
 #include "engine/core/Vector2.h"
 #include "engine/core/Vector3.h"
 #include "engine/core/Vector4.h"
-#include "engine/render/RendererResource.h"
+#include "engine/resources/RendererResource.h"
 
 namespace Vorn {
 

@@ -158,7 +158,7 @@ TEST_F(RendererTest, OwnersReleaseTheirDeviceObjectsWhenDestroyed)
     std::vector<std::string> expected;
     auto destroyStored = [&](Object* owner, RendererResource* resource, const char* kind) {
         const Pointer<Object> hold(owner);
-        resource->StoreDeviceObject(&deviceObject, sizeof deviceObject);
+        resource->StoreDeviceObject(&deviceObject, sizeof deviceObject, GetRenderer());
         EXPECT_EQ(resource->GetResourceRenderer(), renderer);
         expected.push_back(std::string(kind) + " " + std::to_string(owner->GetID()));
     };
@@ -178,7 +178,7 @@ TEST_F(RendererTest, OwnersReleaseTheirDeviceObjectsWhenDestroyed)
     renderer->released.clear();
     {
         Pointer<ProbePass> recorded = new ProbePass();
-        recorded->GetRenderStateBlock()->StoreDeviceObject(&deviceObject, sizeof deviceObject);
+        recorded->GetRenderStateBlock()->StoreDeviceObject(&deviceObject, sizeof deviceObject, GetRenderer());
         expected = { "pass " + std::to_string(recorded->GetID()) };
     }
     EXPECT_EQ(renderer->released, expected);
@@ -197,7 +197,7 @@ TEST(RendererResource, StoresFetchesAndResets)
     EXPECT_TRUE(buffer->IsChanged());
     buffer->SetChanged(false);
     const uint64_t stored = 0x1122334455667788ull;
-    buffer->StoreDeviceObject(&stored, sizeof stored);
+    buffer->StoreDeviceObject(&stored, sizeof stored, GetRenderer());
     uint64_t fetched = 0;
     buffer->FetchDeviceObject(&fetched, sizeof fetched);
     EXPECT_EQ(fetched, stored);

@@ -41,7 +41,7 @@ protected:
     void Bind(RendererResource& owner)
     {
         const void* deviceObject = this;
-        owner.StoreDeviceObject(&deviceObject, sizeof deviceObject);
+        owner.StoreDeviceObject(&deviceObject, sizeof deviceObject, GetRenderer());
         owner.SetChanged(false);
     }
 };

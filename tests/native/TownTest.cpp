@@ -470,7 +470,7 @@ TEST_F(TownTest, StreetDrawsInFewCallsWithTheClockHandsOnTheDialAndThePosterOnIt
         Array<Object*> found(1, 1);
         loaded->CollectObjectsByType(*type, found);
         ASSERT_EQ(found.GetCount(), 1);
-        const Node* hand = static_cast<Controller*>(found[0])->GetControlledNode();
+        const Node* hand = GetControlledNode(*static_cast<Controller*>(found[0]));
         ASSERT_NE(hand, nullptr);
         const Vector3 at = hand->GetWorldPosition();
         EXPECT_NEAR(at.x, dial.x, 0.01f);

@@ -417,7 +417,7 @@ TEST_F(TownContactSheet, TowerClockShowsTheLocalTime)
     } hands[] = { { hours, expectedHour, "hour hand" }, { minutes, expectedMinute, "minute hand" } };
     for (const auto& hand : hands)
         for (int32_t i = 0; i < hand.controllers.GetCount(); ++i) {
-            const Node* node = static_cast<Controller*>(hand.controllers[i])->GetControlledNode();
+            const Node* node = GetControlledNode(*static_cast<Controller*>(hand.controllers[i]));
             ASSERT_NE(node, nullptr) << hand.what << " controls no node";
             double offAxis = 0;
             const double angle = AngleAboutX(node->localTransform.rotation, offAxis);

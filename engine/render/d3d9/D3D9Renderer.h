@@ -12,7 +12,7 @@
 #include "engine/core/Array.h"
 #include "engine/core/HashTable.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/RendererResource.h"
+#include "engine/resources/RendererResource.h"
 
 namespace Vorn {
 

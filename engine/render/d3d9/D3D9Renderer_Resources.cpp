@@ -79,7 +79,7 @@ void CopyImageRows(const uint8_t* pixels, int32_t format, int32_t width, int32_t
 // not kept. Storing also takes hold of the current renderer: only that renderer stores.
 int D3D9Renderer::StoreObject(const Object& owner, RendererResource& resource, IUnknown* object)
 {
-    resource.StoreDeviceObject(&object, sizeof object);
+    resource.StoreDeviceObject(&object, sizeof object, GetRenderer());
     if (resource.GetResourceRenderer() == this && registry.Insert(owner.GetID(), &resource) == 0)
         return StatusOk;
     object->Release();

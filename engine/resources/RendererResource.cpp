@@ -1,8 +1,6 @@
-#include "engine/render/RendererResource.h"
+#include "engine/resources/RendererResource.h"
 
 #include <cstring>
-
-#include "engine/render/Renderer.h"
 
 namespace Vorn {
 
@@ -13,10 +11,10 @@ RendererResource::RendererResource() : changed(1)
 
 RendererResource::~RendererResource() = default;
 
-void RendererResource::StoreDeviceObject(const void* bytes, size_t n)
+void RendererResource::StoreDeviceObject(const void* bytes, size_t n, DeviceObjectOwner* owner)
 {
     std::memcpy(storage, bytes, n < StorageSize ? n : StorageSize);
-    renderer = GetRenderer();
+    renderer = owner;
 }
 
 void RendererResource::FetchDeviceObject(void* bytes, size_t n) const
