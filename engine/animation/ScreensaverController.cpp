@@ -35,6 +35,26 @@ ScreensaverController::ScreensaverController(const String& controllerName)
 {
 }
 
+// The tour made one of its cameras current, and the renderer holds it. A tour that goes
+// goes with its scene: let go of, or freed by a load that failed after the tour had loaded.
+// Left in the renderer, the camera would outlive the nodes its controllers work on (the
+// node a target controller aims at, a shared controller's last node), and the next frame
+// would update it against freed nodes; so the camera goes with the tour, and the next
+// frame makes a default one.
+ScreensaverController::~ScreensaverController()
+{
+    Renderer* renderer = GetRenderer();
+    const Camera* current = renderer ? renderer->GetCamera() : nullptr;
+    if (!current)
+        return;
+    for (int32_t i = 0; i < sets.GetCount(); ++i) {
+        if (sets[i].camera.Get() == current) {
+            renderer->SetCamera(nullptr);
+            return;
+        }
+    }
+}
+
 int ScreensaverController::AddSet(const CameraSet& set)
 {
     if (sets.Append(set) != 0)

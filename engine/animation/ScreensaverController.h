@@ -18,6 +18,8 @@ class ScreensaverController : public Controller {
     VORN_DECLARE_CLASS(ScreensaverController)
 public:
     explicit ScreensaverController(const String& controllerName = String());
+    // Takes its camera out of the renderer when that is still current (see the source).
+    ~ScreensaverController() override;
 
     // Controller's part, the set count, then each set. A successful load chooses the
     // first shot.

@@ -283,3 +283,61 @@ TEST_F(ScreensaverControllerTest, DamagedRecordsAreRefusedOrMadeUsable)
         EXPECT_EQ(tour.GetCurrentSet(), -1);
     }
 }
+
+TEST_F(ScreensaverControllerTest, NoCameraOutlivesTheSceneThatMadeItCurrent)
+{
+    // The tour's camera aims at a node of the scene; the tour makes the camera current as it
+    // loads, before the rest of the scene is read.
+    Pointer<SceneNode> root = new SceneNode(String("root"), 1, 4);
+    Pointer<ScreensaverController> tour = new ScreensaverController();
+    root->AttachController(tour.Get());
+    Camera* camera = new Camera(String("Shot"));
+    SceneNode* target = new SceneNode(String("Target"));
+    target->localTransform.translation = Vector3(0, 0, 10);
+    TargetCameraController* aim = new TargetCameraController();
+    aim->SetTarget(target);
+    camera->AttachController(aim);
+    tour->AddSet(CameraSet(camera, 0.0, 5.0));
+    SceneAuthoring::AttachChild(*root, camera);
+    SceneAuthoring::AttachChild(*root, target);
+    SceneAuthoring::AttachChild(*root, new SceneNode(String("Last")));
+    Stream written(0, 1024);
+    ASSERT_EQ(WriteScene(written, root.Get()), 0);
+    const std::vector<uint8_t> bytes = WrittenBytes(written);
+
+    // A load that fails on the last record frees the target with everything else: the
+    // frames after it must not aim at it.
+    {
+        ByteStream cut(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));
+        Pointer<Object> loaded;
+        ASSERT_NE(ReadScene(cut, loaded), 0);
+        ASSERT_NE(renderer->GetCamera(), nullptr);
+        EXPECT_EQ(renderer->GetCamera()->GetName(), String("Shot")); // made current while loading
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_EQ(renderer->BeginFrame(), 0);
+        ASSERT_EQ(renderer->EndFrame(), 0);
+    }
+    EXPECT_NE(renderer->GetCamera()->GetName(), String("Shot"));
+
+    // A scene that loaded and is let go of takes its camera with it too.
+    {
+        ByteStream whole(bytes);
+        Pointer<Object> loaded;
+        ASSERT_EQ(ReadScene(whole, loaded), 0);
+        ASSERT_EQ(renderer->GetCamera()->GetName(), String("Shot"));
+        ASSERT_EQ(renderer->BeginFrame(), 0);
+        ASSERT_EQ(renderer->EndFrame(), 0);
+    }
+    ASSERT_EQ(renderer->BeginFrame(), 0);
+    EXPECT_NE(renderer->GetCamera()->GetName(), String("Shot"));
+    ASSERT_EQ(renderer->EndFrame(), 0);
+
+    // A camera the tour did not make current stays.
+    Pointer<Camera> other = new Camera(String("Other"));
+    renderer->SetCamera(other.Get());
+    tour = nullptr;
+    root = nullptr;
+    EXPECT_EQ(renderer->GetCamera(), other.Get());
+    renderer->SetCamera(nullptr);
+}
