@@ -20,6 +20,14 @@ public:
                 return true;
         return false;
     }
+    // The same by type name, for a class the caller's layer cannot name by its record.
+    bool IsDerivedFrom(const String& typeName) const
+    {
+        for (const Rtti* type = this; type; type = type->parent)
+            if (type->GetName() == typeName)
+                return true;
+        return false;
+    }
 
 private:
     const Rtti* parent; // null only for Object

@@ -450,12 +450,19 @@ int Stream::RefuseCycle(const Object* object)
     return status;
 }
 
-int Stream::RefuseType(Object* object, const Rtti& expected)
+int Stream::RefuseType(const Object* object, const String& expected)
 {
     LogError("Неверный тип объекта. RTTI[%s] ID[%d] Ожидается[%s]", object->GetType().GetName().GetBuffer(),
-             object->GetID(), expected.GetName().GetBuffer());
+             object->GetID(), expected.GetBuffer());
     status = StatusFailed;
     return status;
+}
+
+int Stream::CheckObjectType(const Object* object, const String& typeName)
+{
+    if (status != 0 || !object || object->GetType().IsDerivedFrom(typeName))
+        return status;
+    return RefuseType(object, typeName);
 }
 
 // --- references between loaded objects -------------------------------------------------

@@ -86,7 +86,7 @@ public:
         if (ReadObject(read) != 0)
             return status;
         if (read && !read->IsKindOf(T::TYPE))
-            return RefuseType(read, T::TYPE);
+            return RefuseType(read, T::TYPE.GetName());
         object = static_cast<T*>(read);
         return status;
     }
@@ -112,6 +112,12 @@ public:
         NoteOwned(object);
         return status;
     }
+
+    // Refuses (status 1, logged as a reference of the wrong type) an object just read
+    // through a reference that must name the given class or one derived from it: the
+    // check of ReadObject for a class defined above the reader's layer, known to it only
+    // by its type name. A null object passes.
+    int CheckObjectType(const Object* object, const String& typeName);
 
     // The same for a raw, non-owning reference kept in a field of the object being
     // loaded (a parent, an owner, a target node). The stream lets go of everything it
@@ -167,7 +173,7 @@ private:
     int WriteFloats(std::initializer_list<float> values);
     int ReadFloats(std::initializer_list<float*> values);
     int ReadReference(Object*& object);
-    int RefuseType(Object* object, const Rtti& expected);
+    int RefuseType(const Object* object, const String& expected);
     int RefuseCycle(const Object* object);
     bool OwnsReader(const Object* object) const;
 

@@ -148,7 +148,7 @@ int GeometryNodeEffect::Load(Stream& stream)
     stream.ReadFloat(windAmplitude);
     stream.ReadFloat(windSpeed);
     Controller* controller = nullptr;
-    if (stream.ReadOwnedObject(controller) == 0)
+    if (stream.ReadOwnedObject(controller) == 0 && stream.CheckObjectType(controller, String(SkinControllerType)) == 0)
         SetSkinController(controller);
     return stream.GetStatus() == 0 ? 0 : 1;
 }

@@ -19,12 +19,17 @@ class GeometryNode;
 class GeometryNodeEffect : public Effect {
     VORN_DECLARE_CLASS(GeometryNodeEffect)
 public:
+    // The class a loaded skin controller must be of (or derive from). It lives with the
+    // animation, above this layer, so the load checks it by the name of its type record.
+    static constexpr const char* SkinControllerType = "Vorn.SkinController";
+
     ~GeometryNodeEffect() override;
 
     // Streaming, after Object's part: wireframe, the four material colours, specular
     // power, alpha test and reference, a flags byte (bit 0 blended, bit 4 two-sided),
     // the blend factors, fog (flag, colour, density, exponent), wind (flag, amplitude,
-    // speed) and the skin controller. windTime is not stored.
+    // speed) and the skin controller. windTime is not stored. A skin controller of another
+    // class fails the load: the effect would switch off whatever that controller drives.
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
 

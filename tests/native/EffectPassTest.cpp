@@ -3,13 +3,20 @@
 // renderer's shader levels, and who skins at each vertex shader level.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "engine/animation/TargetCameraController.h"
+#include "engine/core/Stream.h"
 #include "engine/render/GeometryNodeEffect.h"
 #include "engine/render/GeometryNodeEffectPass.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Technique.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneAuthoring.h"
+#include "engine/scene/SceneNode.h"
 #include "engine/scene/Triangles.h"
+#include "tests/support/ByteStream.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderer.h"
 #include "tests/support/SampleClasses.h"
@@ -213,5 +220,56 @@ TEST_F(EffectPassTest, UpdateLeavesSkinningToVertexShadersFromLevelTwo)
         // Kept: the shader skins and the controller only computes bones. Removed: the
         // processor skins again.
         EXPECT_EQ(skin->IsActive(), !c.kept) << c.level;
+    }
+}
+
+TEST_F(EffectPassTest, LoadRefusesASkinControllerOfAnotherClass)
+{
+    // A skin controller is switched off while the card skins, so a reference to any other
+    // controller (here the one aiming a camera) would freeze what it drives.
+    renderer->SetShaderLevels(ShaderLevel2, ShaderLevel2);
+    const struct {
+        Pointer<Controller> skin;
+        bool refused;
+    } cases[] = { { new TargetCameraController(String("aim")), true },
+                  { new SampleSkinController(String("skin")), false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skin->GetType().GetName().GetBuffer());
+        Pointer<SceneNode> root = new SceneNode(String("root"));
+        Camera* camera = new Camera();
+        camera->AttachController(c.skin.Get());
+        SceneAuthoring::AttachChild(*root, camera);
+        SampleGeometryEffect* effect = new SampleGeometryEffect();
+        effect->SetSkinController(c.skin.Get());
+        Triangles* mesh = new Triangles(String("mesh"));
+        mesh->SetEffect(effect);
+        SceneAuthoring::AttachChild(*root, mesh);
+        Stream written(0, 1024);
+        ASSERT_EQ(WriteScene(written, root.Get()), 0);
+
+        // Read as the scene file is, keeping what the read hands out even when it fails.
+        ByteStream reader(WrittenBytes(written));
+        LogCapture log;
+        EngineVersion version;
+        ASSERT_EQ(reader.ReadVersion(version), 0);
+        Object* read = nullptr;
+        EXPECT_EQ(reader.ReadObject(read) != 0, c.refused);
+        const Pointer<Object> loaded(read);
+        ASSERT_TRUE(loaded && loaded->IsKindOf(SceneNode::TYPE));
+        const std::string expected = std::string("ERROR. Неверный тип объекта. RTTI[") +
+                                     c.skin->GetType().GetName().GetBuffer() + "] ID[";
+        bool named = false;
+        for (const std::string& line : log.Lines())
+            named = named || (line.rfind(expected, 0) == 0 &&
+                              line.find("Ожидается[Vorn.SkinController]") != std::string::npos);
+        EXPECT_EQ(named, c.refused);
+
+        SceneNode& scene = static_cast<SceneNode&>(*loaded);
+        ASSERT_GE(scene.GetChildCount(), 1);
+        const Pointer<Controller> skin = scene.GetChild(0)->GetController(0);
+        ASSERT_TRUE(skin);
+        scene.UpdateGeometricState(0.1, true);
+        // Refused: the camera's controller runs on. Accepted: the card skins instead of it.
+        EXPECT_EQ(skin->IsActive(), c.refused);
     }
 }

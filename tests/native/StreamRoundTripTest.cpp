@@ -260,7 +260,7 @@ const std::map<std::string, RoundTrip>& Table()
                 e.windAmplitude = 0.2f;
                 e.windSpeed = 3;
                 e.windTime = 9; // not stored
-                e.SetSkinController(new SampleController());
+                e.SetSkinController(new SampleSkinController());
             }),
             Fields<SampleGeometryEffect>([](SampleGeometryEffect& saved, SampleGeometryEffect& loaded) {
                 EXPECT_SAME(wireframe);
@@ -572,6 +572,10 @@ const std::map<std::string, RoundTrip>& Table()
           { Filled<SampleController>([](SampleController& controller) { controller.SetActive(false); }),
             Fields<SampleController>(
                 [](SampleController&, SampleController& loaded) { EXPECT_FALSE(loaded.IsActive()); }) } },
+        { "Test.SampleSkinController",
+          { Filled<SampleSkinController>([](SampleSkinController& controller) { controller.SetActive(false); }),
+            Fields<SampleSkinController>(
+                [](SampleSkinController&, SampleSkinController& loaded) { EXPECT_FALSE(loaded.IsActive()); }) } },
     };
     return table;
 }
