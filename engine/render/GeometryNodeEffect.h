@@ -59,7 +59,7 @@ public:
     int32_t destinationBlend = BlendInverseSourceAlpha;
     Color fogColor = Color(1.0f, 1.0f, 1.0f, 1.0f);
     float fogDensity = 0.001f;
-    float fogExponent = 2.0f;                  // above 2: squared exponential fog
+    float fogExponent = 2.0f;                  // 2 and above: squared exponential fog without programs
     // Consecutive, so that one shader constant register takes them as (x, y, z).
     float windAmplitude = 0.05f;
     float windSpeed = 1.0f;

@@ -327,14 +327,12 @@ TEST_F(EffectDrawTest, ColoursTextureAndFogMatchThroughProgramsAndFixedFunction)
         int32_t limit;
         int32_t colorTechnique;   // 0 programs, 1 fixed function
         int32_t textureTechnique; // 0 programs, 1 the fixed texture stage
-        double fogFactor;
     } cases[] = {
-        // The programs raise density x depth to the exponent 2: 1 / e^0.25.
-        { "programs", ShaderLevel3, 0, 0, std::exp(-0.25) },
-        // The fixed-function block takes squared-exponential fog only above exponent 2, so
-        // exponent 2 gives 1 / e^0.5 there.
-        { "fixed function", ShaderNone, 1, 1, std::exp(-0.5) },
+        { "programs", ShaderLevel3, 0, 0 },
+        { "fixed function", ShaderNone, 1, 1 },
     };
+    // Both raise density x depth to the exponent 2: 1 / e^((0.001 x 500)^2) = 1 / e^0.25.
+    const double factor = std::exp(-0.25);
     for (const auto& c : cases) {
         SetUp();
         renderer.LimitShaderLevels(c.limit, c.limit);
@@ -365,7 +363,6 @@ TEST_F(EffectDrawTest, ColoursTextureAndFogMatchThroughProgramsAndFixedFunction)
         EXPECT_TRUE(Near(picture.At(UINT(leftX), 64), Rgb{ 51, 153, 255 }, 3)) << c.path;
         EXPECT_TRUE(Near(picture.At(UINT(rightX), 64), Rgb{ 100, 100, 25 }, 3)) << c.path;
         const int fogY = int((1 + 120.0f / 500.0f * 2.414f) * 0.5f * WindowHeight);
-        const double factor = c.fogFactor;
         EXPECT_TRUE(Near(picture.At(64, UINT(fogY)), Rgb{ int(std::lround(255 * factor)), 0,
                                                           int(std::lround(255 * (1 - factor))) },
                          4))
@@ -373,3 +370,4 @@ TEST_F(EffectDrawTest, ColoursTextureAndFogMatchThroughProgramsAndFixedFunction)
         TearDown();
     }
 }
+
