@@ -43,6 +43,8 @@ public:
     bool IsFogEnabled() const { return fogEnabled; }
     bool IsWindEnabled() const { return windEnabled; }
 
+    // The node that set this effect last. Several nodes may share one effect, so a pass
+    // draws the renderer's current geometry, never the owner.
     GeometryNode* GetOwner() const { return owner; }
     void SetOwner(GeometryNode* node) { owner = node; }
 
