@@ -1,7 +1,9 @@
 // Fuzz target for scenes: the input is loaded as a scene file, and whatever loads goes
 // through what the saver does with its scene every frame — the update pass, then the draw
 // pass into the null renderer through a camera — and is saved again, which must succeed.
-// The camera is the scene's first, so its damaged parameters are drawn through too.
+// The camera is the scene's first, so its damaged parameters are drawn through too. Every
+// draw is checked as a device would take it: no index may fall outside its vertices.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +14,13 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Stream.h"
+#include "engine/render/NullRenderer.h"
 #include "engine/render/Renderer.h"
+#include "engine/resources/Buffer.h"
+#include "engine/resources/Module.h"
+#include "engine/resources/ModuleManager.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/GeometryNode.h"
 #include "engine/scene/Node.h"
 #include "fuzz/StreamFuzz.h"
 
@@ -28,9 +35,60 @@ using StreamFuzz::InputStream;
     StreamFuzz::Fail("scene", check);
 }
 
+// The null renderer, watching what a pass binds. A device draws the current geometry's
+// index count from the bound indices, and takes its vertex count as the range they may
+// name; the bound positions must hold that many too.
+class CheckingRenderer : public NullRenderer {
+public:
+    int BeginScene() override
+    {
+        Unbind();
+        return NullRenderer::BeginScene();
+    }
+    void SetPass(Pass*) override { Unbind(); }
+    void SetPositionStream(Buffer* buffer) override { positions = buffer; }
+    void SetIndices(IntBuffer* buffer) override { indices = buffer; }
+    void DrawCurrentGeometry() override
+    {
+        const GeometryNode* node = GetCurrentGeometry();
+        if (!node || !node->vertices || !node->indices || !positions || !indices)
+            return;
+        const int32_t numIndices = node->indices->GetCount();
+        if (indices->GetCount() < numIndices)
+            Fail("a draw reads past its indices");
+        const int32_t numVertices = std::min(node->vertices->GetCount(), positions->GetCount());
+        for (int32_t i = 0; i < numIndices; ++i)
+            if (indices->GetElements()[i] < 0 || indices->GetElements()[i] >= numVertices)
+                Fail("a draw names a vertex outside its vertices");
+    }
+
+private:
+    void Unbind()
+    {
+        positions = nullptr;
+        indices = nullptr;
+    }
+
+    Buffer* positions = nullptr;
+    IntBuffer* indices = nullptr;
+};
+
 void StartEngineOnce()
 {
-    StreamFuzz::StartEngineOnce("scene", true);
+    StreamFuzz::StartEngineOnce("scene", false);
+    static const bool made = [] {
+        const String name("CheckingRenderer");
+        StaticModule* module = new StaticModule(name);
+        const Pointer<Module> hold(module);
+        module->AddFunction(String("CreateRenderer"), +[](Renderer** slot) {
+            *slot = new CheckingRenderer();
+            return 0;
+        });
+        if (ModuleManager::RegisterModule(module) != 0 || CreateRendererFromModule(name) != 0 || !GetRenderer())
+            Fail("no checking renderer");
+        return true;
+    }();
+    (void)made;
 }
 
 // A transform whose numbers are finite and small enough that composing it with another

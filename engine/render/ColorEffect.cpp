@@ -44,8 +44,8 @@ public:
     int Apply() override
     {
         Renderer* renderer = GetRenderer();
-        const GeometryNode* geometry = colorEffect.GetOwner();
-        if (!renderer || !geometry)
+        const GeometryNode* geometry = renderer ? renderer->GetCurrentGeometry() : nullptr;
+        if (!geometry)
             return StatusMissing;
         renderer->SetPositionStream(geometry->vertices.Get());
         renderer->SetIndices(geometry->indices.Get());
@@ -63,7 +63,7 @@ public:
     int Apply() override
     {
         Renderer* renderer = GetRenderer();
-        return renderer ? ApplyFlatColorFixedFunction(colorEffect, colorEffect.color, *renderer) : StatusMissing;
+        return renderer ? ApplyFlatColorFixedFunction(colorEffect.color, *renderer) : StatusMissing;
     }
 
 private:
@@ -132,9 +132,9 @@ int ColorEffect::Load(Stream& stream)
     return StatusOk;
 }
 
-int ApplyFlatColorFixedFunction(GeometryNodeEffect& effect, const Color& color, Renderer& renderer)
+int ApplyFlatColorFixedFunction(const Color& color, Renderer& renderer)
 {
-    GeometryNode* geometry = effect.GetOwner();
+    GeometryNode* geometry = renderer.GetCurrentGeometry();
     const Camera* camera = renderer.GetCamera();
     if (!geometry || !camera || !geometry->vertices)
         return StatusMissing;

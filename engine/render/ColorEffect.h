@@ -27,9 +27,10 @@ public:
 
 VORN_REGISTER_CLASS(ColorEffect)
 
-// Fills the geometry's colour buffer with the effect's colour (making one when the geometry
-// has none) and binds colours, positions, indices and the camera's and geometry's
-// matrices for the fixed-function pipeline. The geometry's own vertex colours are lost.
-int ApplyFlatColorFixedFunction(GeometryNodeEffect& effect, const Color& color, Renderer& renderer);
+// Fills the colour buffer of the renderer's current geometry with the colour (making one
+// when the geometry has none) and binds colours, positions, indices and the camera's and
+// geometry's matrices for the fixed-function pipeline. The geometry's own vertex colours
+// are lost.
+int ApplyFlatColorFixedFunction(const Color& color, Renderer& renderer);
 
 } // namespace Vorn

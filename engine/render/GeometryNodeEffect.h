@@ -48,6 +48,8 @@ public:
     bool IsFogEnabled() const { return fogEnabled; }
     bool IsWindEnabled() const { return windEnabled; }
 
+    // The node that set this effect last. Several nodes may share one effect, so a pass
+    // draws the renderer's current geometry, never the owner.
     GeometryNode* GetOwner() const { return owner; }
     void SetOwner(GeometryNode* node) { owner = node; }
 
@@ -64,7 +66,7 @@ public:
     int32_t destinationBlend = BlendInverseSourceAlpha;
     Color fogColor = Color(1.0f, 1.0f, 1.0f, 1.0f);
     float fogDensity = 0.001f;
-    float fogExponent = 2.0f;                  // above 2: squared exponential fog
+    float fogExponent = 2.0f;                  // 2 and above: squared exponential fog without programs
     // Consecutive, so that one shader constant register takes them as (x, y, z).
     float windAmplitude = 0.05f;
     float windSpeed = 1.0f;

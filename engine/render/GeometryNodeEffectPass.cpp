@@ -33,7 +33,9 @@ void GeometryNodeEffectPass::Refresh()
     block->destinationBlend = effect->destinationBlend;
     block->fogColor = effect->fogColor;
     block->fogDensity = effect->fogDensity;
-    block->fogMode = effect->fogExponent > 2.0f ? FogSquaredExponential : FogExponential;
+    // The programs raise density x depth to the exponent; the fixed-function pipeline has
+    // only the powers 1 and 2, and from 2 up the square is the nearer of the two.
+    block->fogMode = effect->fogExponent >= 2.0f ? FogSquaredExponential : FogExponential;
     block->fog = effect->IsFogEnabled();
     block->fogTable = false;
     block->cull = effect->cullBackFaces;

@@ -1,6 +1,8 @@
 // A pass of a geometry effect. Its render state block follows the effect's shared
 // settings (material, alpha test, blending, fog, culling): every Refresh copies them
-// again, so a fixed-function technique draws with what the effect says now.
+// again, so a fixed-function technique draws with what the effect says now. Apply binds
+// the renderer's current geometry, which the node being drawn has set: one effect may
+// serve several nodes.
 #pragma once
 
 #include "engine/render/Pass.h"

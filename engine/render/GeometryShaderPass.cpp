@@ -69,9 +69,9 @@ void GeometryShaderPass::SetVectorConstant(Renderer& renderer, int32_t reg, floa
 
 int GeometryShaderPass::ApplyPlainConstants(Renderer& renderer, const Color& color)
 {
-    const GeometryNode* geometry = effect ? effect->GetOwner() : nullptr;
+    const GeometryNode* geometry = renderer.GetCurrentGeometry();
     const Camera* camera = renderer.GetCamera();
-    if (!geometry || !camera)
+    if (!effect || !geometry || !camera)
         return StatusMissing;
     renderer.SetVertexShader(vertexShader.Get());
     // c0 to c9 are consecutive, so they go to the device in one call per draw.

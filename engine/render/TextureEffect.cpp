@@ -78,10 +78,9 @@ const ShaderProgramTables texturePrograms = {
       { TexturePixelProgram, TexturePixelProgram, TexturePixelProgram } },
 };
 
-Buffer* CoordinatesOf(const TextureEffect& effect)
+Buffer* CoordinatesOf(const TextureEffect& effect, const GeometryNode& geometry)
 {
-    const GeometryNode* geometry = effect.GetOwner();
-    return geometry ? geometry->GetTextureCoordinates(effect.GetTextureCoordinateSet()) : nullptr;
+    return geometry.GetTextureCoordinates(effect.GetTextureCoordinateSet());
 }
 
 class TextureShaderPass : public GeometryShaderPass {
@@ -93,11 +92,11 @@ public:
     int Apply() override
     {
         Renderer* renderer = GetRenderer();
-        const GeometryNode* geometry = textureEffect.GetOwner();
-        if (!renderer || !geometry)
+        const GeometryNode* geometry = renderer ? renderer->GetCurrentGeometry() : nullptr;
+        if (!geometry)
             return StatusMissing;
         renderer->SetIndices(geometry->indices.Get());
-        renderer->SetTexCoordStream(CoordinatesOf(textureEffect), 0);
+        renderer->SetTexCoordStream(CoordinatesOf(textureEffect, *geometry), 0);
         renderer->SetTexture(textureEffect.GetTexture(), 0);
         renderer->SetPositionStream(geometry->vertices.Get());
         return ApplyPlainConstants(*renderer, textureEffect.color);
@@ -117,10 +116,10 @@ public:
         Renderer* renderer = GetRenderer();
         if (!renderer)
             return StatusMissing;
-        const int status = ApplyFlatColorFixedFunction(textureEffect, textureEffect.color, *renderer);
+        const int status = ApplyFlatColorFixedFunction(textureEffect.color, *renderer);
         if (status != StatusOk)
             return status;
-        renderer->SetTexCoordStream(CoordinatesOf(textureEffect), 0);
+        renderer->SetTexCoordStream(CoordinatesOf(textureEffect, *renderer->GetCurrentGeometry()), 0);
         renderer->SetTexture(textureEffect.GetTexture(), 0);
         return StatusOk;
     }

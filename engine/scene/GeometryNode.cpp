@@ -1,5 +1,7 @@
 #include "engine/scene/GeometryNode.h"
 
+#include <new>
+
 #include "engine/core/Log.h"
 #include "engine/core/Status.h"
 #include "engine/core/Stream.h"
@@ -38,6 +40,7 @@ Buffer* GeometryNode::GetTextureCoordinates(int32_t set) const
 void GeometryNode::SetVertices(Buffer* buffer)
 {
     vertices = buffer;
+    checkedIndexCount = -1;
     tangents = nullptr;
     if (effect)
         effect->RefreshPasses();
@@ -83,6 +86,7 @@ void GeometryNode::SetTextureCoordinates(int32_t set, Buffer* buffer)
 void GeometryNode::SetIndices(IntBuffer* buffer)
 {
     indices = buffer;
+    checkedIndexCount = -1;
     if (effect)
         effect->RefreshPasses();
 }
@@ -131,6 +135,7 @@ void GeometryNode::Draw(Renderer& renderer)
 {
     if (!effect || !effect->IsEnabled())
         return;
+    CheckIndices();
     if (effect->blended) {
         renderer.AddSortedGeometry(this);
         return;
@@ -154,6 +159,107 @@ void GeometryNode::DrawSorted(Renderer& renderer)
             renderer.DisableLight();
         }
     }
+}
+
+namespace {
+
+// How a primitive type groups its indices: a list takes `perPrimitive` indices for each
+// primitive, a strip makes one primitive of each index after its first `shared`.
+struct IndexGrouping {
+    int32_t perPrimitive;
+    int32_t shared; // -1 for a list
+};
+
+IndexGrouping GroupingOf(int32_t primitiveType)
+{
+    switch (primitiveType) {
+    case PrimitiveLines:
+        return { 2, -1 };
+    case PrimitiveTriangles:
+        return { 3, -1 };
+    case PrimitiveLineStrip:
+        return { 1, 1 };
+    case PrimitiveTriangleStrip:
+        return { 1, 2 };
+    default: // points, and codes no device draws
+        return { 1, -1 };
+    }
+}
+
+int32_t PrimitivesOf(const IndexGrouping& grouping, int32_t numIndices)
+{
+    if (grouping.shared < 0)
+        return numIndices / grouping.perPrimitive;
+    return numIndices > grouping.shared ? numIndices - grouping.shared : 0;
+}
+
+bool Inside(int32_t index, int32_t numVertices)
+{
+    return index >= 0 && index < numVertices;
+}
+
+// The primitives whose indices all lie inside the vertices, in order: of a strip, those
+// before its first bad index. Copies their indices to `target` when one is given and
+// answers how many there are; a short last group of a list is never kept.
+int32_t KeepInside(const int32_t* values, int32_t numIndices, int32_t numVertices, const IndexGrouping& grouping,
+                   int32_t* target)
+{
+    if (grouping.shared >= 0) {
+        int32_t kept = 0;
+        for (; kept < numIndices && Inside(values[kept], numVertices); ++kept)
+            if (target)
+                target[kept] = values[kept];
+        return kept;
+    }
+    const int32_t per = grouping.perPrimitive;
+    int32_t kept = 0;
+    for (int32_t first = 0; first + per <= numIndices; first += per) {
+        bool whole = true;
+        for (int32_t i = first; i < first + per; ++i)
+            whole = whole && Inside(values[i], numVertices);
+        for (int32_t i = first; whole && i < first + per; ++i, ++kept)
+            if (target)
+                target[kept] = values[i];
+    }
+    return kept;
+}
+
+} // namespace
+
+void GeometryNode::CheckIndices()
+{
+    IntBuffer* buffer = indices.Get();
+    if (!buffer || !vertices)
+        return;
+    const int32_t numVertices = vertices->GetCount();
+    const int32_t numIndices = buffer->GetCount();
+    if (buffer == checkedIndices && numIndices == checkedIndexCount && numVertices == checkedVertexCount)
+        return;
+    const int32_t* values = buffer->GetElements();
+    bool sound = true;
+    for (int32_t i = 0; i < numIndices && sound; ++i)
+        sound = Inside(values[i], numVertices);
+    if (!sound) {
+        const IndexGrouping grouping = GroupingOf(GetPrimitiveType());
+        const int32_t numKept = KeepInside(values, numIndices, numVertices, grouping, nullptr);
+        LogWarning("Индексы вне буфера вершин [%d]: отброшено примитивов [%d]. ID[%d] Имя[%s]", numVertices,
+                   PrimitivesOf(grouping, numIndices) - PrimitivesOf(grouping, numKept), GetID(),
+                   GetName().GetBuffer());
+        IntBuffer* checked = new (std::nothrow) IntBuffer(numKept);
+        if (checked && (numKept == 0 || checked->GetElements())) {
+            KeepInside(values, numIndices, numVertices, grouping, checked->GetElements());
+            checked->SetName(buffer->GetName());
+        } else {
+            delete checked;
+            checked = nullptr;
+            LogError("Недостаточно памяти для проверенных индексов. ID[%d] Имя[%s]", GetID(), GetName().GetBuffer());
+        }
+        SetIndices(checked); // without indices the node is not drawn
+        buffer = checked;
+    }
+    checkedIndices = buffer;
+    checkedIndexCount = buffer ? buffer->GetCount() : -1;
+    checkedVertexCount = numVertices;
 }
 
 // --- search ------------------------------------------------------------------------------
@@ -310,6 +416,7 @@ int GeometryNode::Load(Stream& stream)
         return StatusFailed;
     }
     UpdateModelBound();
+    CheckIndices();
     return StatusOk;
 }
 

@@ -49,7 +49,8 @@ public:
     // The model bound carried into world space by the world transform.
     void UpdateWorldBound() override;
     // Nothing without an enabled effect; a blended effect queues the node in the
-    // renderer's sorted list; otherwise DrawSorted.
+    // renderer's sorted list; otherwise DrawSorted. Indices new since the last check are
+    // checked first (CheckIndices).
     void Draw(Renderer& renderer) override;
 
     // Geometry ----------------------------------------------------------------------------
@@ -62,6 +63,12 @@ public:
     // The node becomes the current geometry and is drawn once per pass that applies;
     // the lights a pass switched on are switched off after its draw.
     virtual void DrawSorted(Renderer& renderer);
+    // Drops every primitive that names a vertex outside the vertices (a strip is cut
+    // before its first such index), with one warning, so that the device never sees an
+    // index it cannot take. The index buffer is replaced by a checked copy, since another
+    // node may share it. A pairing of indices and vertices is checked once: at the end of
+    // Load and again before a draw when a setter or a count has changed since.
+    void CheckIndices();
 
     // Setters: each takes hold of the new buffer and marks the chosen technique's passes
     // changed, since their vertex layout depends on the buffers. New vertices drop the
@@ -102,6 +109,11 @@ protected:
     Pointer<GeometryNodeEffect> effect;  // null: the node is not drawn
 
 private:
+    // What CheckIndices last found sound; counts of -1 before any check.
+    const IntBuffer* checkedIndices = nullptr;
+    int32_t checkedIndexCount = -1;
+    int32_t checkedVertexCount = -1;
+
     // The effect, four vertex buffers, the coordinate sets, the indices and the model bound.
     static constexpr int32_t SearchedObjectCount = 7 + TextureCoordinateSetCount;
     int32_t GetSearchedObjects(Object* (&owned)[SearchedObjectCount]) const;

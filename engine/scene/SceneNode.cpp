@@ -286,6 +286,8 @@ int SceneNode::Load(Stream& stream)
         // A node listed as a child twice (here or under another node) would turn the tree
         // into a graph whose walks repeat shared subtrees, exponentially with the depth.
         if (child->parent) {
+            LogWarning("Дочерний узел [%s] ID[%d] уже присоединён к узлу [%s] ID[%d].", child->GetName().GetBuffer(),
+                       child->GetID(), child->parent->GetName().GetBuffer(), child->parent->GetID());
             LogError("Невозможно загрузить дочерний узел. ID[%d] Имя[%s]", GetID(), name);
             return StatusFailed;
         }

@@ -4,7 +4,9 @@
 // non-finite numbers, unknown bound types), and animated scenes sound and damaged (tracks,
 // aimed cameras and lights, the screensaver's camera sets, clock hands).
 //   fuzz_scene_seeds DIR
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -138,6 +140,35 @@ Object* MeshAndCamera()
     Camera* camera = new Camera(String("Camera01"));
     camera->SetFarDistance(100);
     SceneAuthoring::AttachChild(*root, camera);
+    return root;
+}
+
+Triangles* ColoredMesh(const char* name, std::initializer_list<Vector3> corners, std::initializer_list<int32_t> order,
+                       GeometryNodeEffect* effect)
+{
+    Triangles* mesh = new Triangles(String(name));
+    mesh->SetVertices(new Vector3Buffer(int32_t(corners.size()), new Vector3[corners.size()]));
+    std::copy(corners.begin(), corners.end(), static_cast<Vector3Buffer*>(mesh->vertices.Get())->GetElements());
+    mesh->SetIndices(new IntBuffer(int32_t(order.size()), new int32_t[order.size()]));
+    std::copy(order.begin(), order.end(), mesh->indices->GetElements());
+    mesh->UpdateModelState(true, false);
+    mesh->SetEffect(effect);
+    mesh->localTransform = At(0, 0, 10);
+    return mesh;
+}
+
+// Two meshes of different sizes that share one colour effect (the one that took it last
+// has more vertices), and a mesh whose indices name vertices it does not have; all in
+// front of the default camera.
+Object* SharedEffectAndBadIndices()
+{
+    SceneNode* root = new SceneNode(String("Clock"));
+    ColorEffect* shared = new ColorEffect(String("Hands"));
+    SceneAuthoring::AttachChild(*root, ColoredMesh("Hour", { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } }, { 0, 1, 2 }, shared));
+    SceneAuthoring::AttachChild(
+        *root, ColoredMesh("Minute", { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 2, 0 }, { 1, 2, 0 } }, { 0, 2, 3, 0, 3, 1 }, shared));
+    SceneAuthoring::AttachChild(*root, ColoredMesh("Torn", { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } },
+                                                   { 0, 1, 2, 2, 1, 7, -3, 0, 1 }, new ColorEffect(String("Cloth"))));
     return root;
 }
 
@@ -491,6 +522,7 @@ int main(int argc, char** argv)
         { "effects", Saved(Effects(false)) },
         { "damaged_effects", Saved(Effects(true)) },
         { "mesh_and_camera", Saved(MeshAndCamera()) },
+        { "shared_effect_bad_indices", Saved(SharedEffectAndBadIndices()) },
         { "lights", Saved(Lights()) },
         { "fp_camera", Saved(WalkingCamera()) },
         { "non_finite", Saved(NonFinite()) },

@@ -132,12 +132,15 @@ TEST_F(EffectPassTest, RefreshCopiesTheEffectSettingsIntoTheBlock)
     EXPECT_FALSE(block->depthWrite);
 }
 
-TEST_F(EffectPassTest, FogExponentAboveTwoChoosesSquaredExponentialFog)
+// The programs raise density x depth to the exponent; without them the pipeline has the
+// powers 1 and 2, and the default exponent 2 must fog alike on both.
+TEST_F(EffectPassTest, FogExponentOfTwoAndAboveChoosesSquaredExponentialFog)
 {
     const struct {
         float exponent;
         int32_t mode;
-    } cases[] = { { 1.0f, FogExponential }, { 2.0f, FogExponential }, { 2.5f, FogSquaredExponential } };
+    } cases[] = { { 1.0f, FogExponential },        { 1.5f, FogExponential }, { 2.0f, FogSquaredExponential },
+                  { 2.5f, FogSquaredExponential } };
     for (const auto& c : cases) {
         Pointer<PlainEffect> effect = new PlainEffect();
         effect->fogExponent = c.exponent;

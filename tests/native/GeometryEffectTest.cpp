@@ -3,6 +3,7 @@
 // the fixed-function colour fill, the coordinate-set clamp and hostile scene records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -33,6 +34,23 @@ Pointer<Triangles> TriangleWith(GeometryNodeEffect* effect)
     IntBuffer* indices = new IntBuffer(3);
     for (int32_t i = 0; i < 3; ++i)
         indices->GetElements()[i] = i;
+    mesh->SetVertices(positions);
+    mesh->SetIndices(indices);
+    mesh->SetEffect(effect);
+    return mesh;
+}
+
+// A mesh of the given corners and indices, drawn with the effect.
+Pointer<Triangles> MeshWith(const char* name, std::vector<Vector3> corners, std::vector<int32_t> order,
+                            GeometryNodeEffect* effect)
+{
+    Pointer<Triangles> mesh = new Triangles(String(name));
+    Vector3Buffer* positions = new Vector3Buffer(int32_t(corners.size()));
+    for (size_t i = 0; i < corners.size(); ++i)
+        positions->GetElements()[i] = corners[i];
+    IntBuffer* indices = new IntBuffer(int32_t(order.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        indices->GetElements()[i] = order[i];
     mesh->SetVertices(positions);
     mesh->SetIndices(indices);
     mesh->SetEffect(effect);
@@ -135,6 +153,8 @@ TEST_F(GeometryEffectTest, ShaderPassWritesColourFogAndSwayConstants)
     effect->windSpeed = 2.0f;
     ASSERT_EQ(effect->GetPassCount(), 1);
 
+    // A pass draws the geometry being drawn, which the node makes current first.
+    renderer->SetCurrentGeometry(mesh.Get());
     ASSERT_EQ(effect->ApplyPass(0, *renderer), 0);
     using Register = std::array<float, 4>;
     EXPECT_EQ(renderer->vertexConstants[8], (Register{ 0.1f, 0.2f, 0.3f, 0.4f }));
@@ -149,6 +169,50 @@ TEST_F(GeometryEffectTest, ShaderPassWritesColourFogAndSwayConstants)
     renderer->EndFrame();
 }
 
+// Two meshes share one effect, as a scene file may give them (a clock's two hands): each
+// draw binds the mesh being drawn, not the effect's owner (the mesh that took it last),
+// through the programs and the fixed function, in place and through the sorted list.
+TEST_F(GeometryEffectTest, SharedEffectDrawsTheGeometryBeingDrawn)
+{
+    const struct {
+        const char* label;
+        int32_t level;
+        bool blended;
+    } cases[] = { { "programs", ShaderLevel1, false },
+                  { "fixed function", ShaderNone, false },
+                  { "programs, sorted", ShaderLevel1, true },
+                  { "fixed function, sorted", ShaderNone, true } };
+    for (const auto& c : cases) {
+        renderer->SetShaderLevels(c.level, c.level);
+        renderer->SetMaxTextures(8);
+        ASSERT_EQ(renderer->BeginFrame(), 0);
+        Pointer<TextureEffect> shared = new TextureEffect();
+        shared->blended = c.blended;
+        const Pointer<Triangles> hour = MeshWith("hour", { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } }, { 0, 1, 2 }, shared.Get());
+        const Pointer<Triangles> minute =
+            MeshWith("minute", { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 2, 0 }, { 1, 2, 0 } }, { 0, 2, 3, 0, 3, 1 }, shared.Get());
+        hour->localTransform.translation = Vector3(-5, 0, 10);
+        minute->localTransform.translation = Vector3(5, 0, 10);
+        for (Triangles* hand : { hour.Get(), minute.Get() })
+            hand->UpdateGeometricState(0.0, true);
+        ASSERT_EQ(shared->GetOwner(), minute.Get());
+        renderer->overreachingDraws.clear();
+        renderer->events.clear();
+        hour->Draw(*renderer);
+        minute->Draw(*renderer);
+        renderer->FlushSortedGeometry();
+        EXPECT_EQ(std::count(renderer->events.begin(), renderer->events.end(), "draw hour"), 1) << c.label;
+        EXPECT_EQ(std::count(renderer->events.begin(), renderer->events.end(), "draw minute"), 1) << c.label;
+        EXPECT_TRUE(renderer->overreachingDraws.empty()) << c.label;
+        // The fixed function paints the colours of the mesh it draws.
+        if (c.level == ShaderNone) {
+            ASSERT_NE(hour->colors, nullptr) << c.label;
+            EXPECT_EQ(hour->colors->GetCount(), 3) << c.label;
+        }
+        renderer->EndFrame();
+    }
+}
+
 TEST_F(GeometryEffectTest, FixedFunctionPassPaintsEveryVertexInTheEffectColour)
 {
     renderer->SetShaderLevels(ShaderNone, ShaderNone);
@@ -160,6 +224,7 @@ TEST_F(GeometryEffectTest, FixedFunctionPassPaintsEveryVertexInTheEffectColour)
     // A colour buffer shorter than the vertices would let the device read past it.
     mesh->SetColors(new ColorBuffer(1));
     ASSERT_EQ(effect->GetPassCount(), 1);
+    renderer->SetCurrentGeometry(mesh.Get());
     ASSERT_EQ(effect->ApplyPass(0, *renderer), 0);
     ASSERT_NE(mesh->colors, nullptr);
     ASSERT_EQ(mesh->colors->GetCount(), 3);

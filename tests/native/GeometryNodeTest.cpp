@@ -3,13 +3,17 @@
 // their flags byte, and lights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/animation/Controller.h"
 #include "engine/core/MathUtil.h"
 #include "engine/core/Stream.h"
+#include "engine/render/ColorEffect.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Light.h"
@@ -199,6 +203,88 @@ TEST_F(GeometryNodeTest, BlendedGeometryWaitsForTheFlushAndDrawsNearestFirst)
     EXPECT_EQ(renderer->events, (std::vector<std::string>{ "pass near.0", "draw near", "pass mid.0", "draw mid",
                                                            "pass far.0", "draw far" }));
     renderer->SetCamera(nullptr);
+}
+
+// Indices outside the vertices, as a damaged file holds them: the primitives that name
+// one are dropped with one warning before any pass binds the indices, and the rest draw.
+TEST_F(GeometryNodeTest, PrimitivesWithIndicesOutsideTheVerticesAreDroppedBeforeTheFirstDraw)
+{
+    struct Case {
+        GeometryNode* node;
+        std::vector<int32_t> indices;
+        std::vector<int32_t> kept;
+        int dropped; // -1: sound, no warning
+    } cases[] = {
+        // The short last group is never drawn; it goes with the rest of the damage.
+        { new Triangles(String("roof")), { 0, 1, 2, 0, 3, 1, 2, 1, 0, -1, 0, 1, 2, 2 }, { 0, 1, 2, 2, 1, 0 }, 2 },
+        { new Lines(String("wire")), { 0, 1, 1, 5, 2, 0 }, { 0, 1, 2, 0 }, 1 },
+        { new Points(String("dust")), { 0, 7, 2, INT_MIN, 65536 }, { 0, 2 }, 3 },
+        // A strip is cut before its first bad index: five lines become two.
+        { new StripLines(String("fence")), { 0, 1, 2, 3, 0, 1 }, { 0, 1, 2 }, 3 },
+        { new Triangles(String("sound")), { 0, 1, 2, 2, 1, 0 }, { 0, 1, 2, 2, 1, 0 }, -1 },
+    };
+    ASSERT_EQ(renderer->BeginFrame(), 0);
+    for (const Case& c : cases) {
+        const Pointer<GeometryNode> node = c.node;
+        const std::string name = node->GetName().GetBuffer();
+        node->SetVertices(Vectors({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } }));
+        node->SetIndices(Indices(c.indices));
+        node->SetEffect(new ColorEffect());
+        LogCapture log;
+        renderer->overreachingDraws.clear();
+        node->Draw(*renderer);
+        node->Draw(*renderer);
+        ASSERT_NE(node->indices, nullptr) << name;
+        EXPECT_EQ(std::vector<int32_t>(node->indices->GetElements(), node->indices->GetElements() + node->indices->GetCount()),
+                  c.kept)
+            << name;
+        int warnings = 0;
+        for (const std::string& line : log.Lines())
+            warnings += line.rfind("WARNING.", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(warnings, c.dropped < 0 ? 0 : 1) << name;
+        if (c.dropped >= 0) {
+            EXPECT_TRUE(log.Contains("WARNING. Индексы вне буфера вершин [3]: отброшено примитивов [" +
+                                     std::to_string(c.dropped) + "]. ID[" + std::to_string(node->GetID()) +
+                                     "] Имя[" + name + "]"))
+                << name;
+        }
+        EXPECT_TRUE(renderer->overreachingDraws.empty()) << name;
+        EXPECT_NE(std::find(renderer->events.begin(), renderer->events.end(), "draw " + name), renderer->events.end());
+    }
+    renderer->EndFrame();
+}
+
+// The check runs when a node is loaded, so a scene's damage is reported as it loads; new
+// vertices are checked against before the next draw.
+TEST_F(GeometryNodeTest, LoadedIndicesOutsideTheVerticesAreDroppedAtLoad)
+{
+    Pointer<Triangles> saved = new Triangles(String("roof"));
+    saved->SetVertices(Vectors({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 } }));
+    saved->SetIndices(Indices({ 0, 1, 2, 2, 1, 3, 3, 1, 9 }));
+    saved->indices->SetName(String("order"));
+    Stream out(0, 512);
+    ASSERT_EQ(saved->Save(out), 0);
+    ByteStream in(WrittenBytes(out));
+    Pointer<Triangles> loaded = new Triangles();
+    LogCapture log;
+    ASSERT_EQ(loaded->Load(in), 0);
+    EXPECT_TRUE(log.Contains("WARNING. Индексы вне буфера вершин [4]: отброшено примитивов [1]. ID[" +
+                             std::to_string(loaded->GetID()) + "] Имя[roof]"));
+    ASSERT_EQ(loaded->indices->GetCount(), 6);
+    EXPECT_EQ(loaded->indices->GetElements()[5], 3);
+    EXPECT_EQ(loaded->GetObjectByName(String("order")), loaded->indices.Get());
+
+    // Fewer vertices afterwards: the second triangle goes before the next draw.
+    log.Clear();
+    loaded->SetVertices(Vectors({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } }));
+    loaded->SetEffect(new ColorEffect());
+    ASSERT_EQ(renderer->BeginFrame(), 0);
+    loaded->Draw(*renderer);
+    renderer->EndFrame();
+    EXPECT_EQ(loaded->indices->GetCount(), 3);
+    EXPECT_TRUE(log.Contains("WARNING. Индексы вне буфера вершин [3]: отброшено примитивов [1]. ID[" +
+                             std::to_string(loaded->GetID()) + "] Имя[roof]"));
+    EXPECT_TRUE(renderer->overreachingDraws.empty());
 }
 
 TEST_F(GeometryNodeTest, SortedKeysThatWentBadDrawLast)

@@ -296,11 +296,12 @@ TEST_F(SceneNodeTest, AuthoringKeepsTheTreeATree)
 TEST_F(SceneNodeTest, HostileChildListsAreRefused)
 {
     // A valid node whose children are the given references, by hand.
-    auto nodeRecord = [](int32_t id, int32_t numChildren, std::vector<int32_t> refs, int32_t numEffects = 0) {
+    auto nodeRecord = [](int32_t id, int32_t numChildren, std::vector<int32_t> refs, int32_t numEffects = 0,
+                         const char* name = "n") {
         Stream out(0, 256);
         out.WriteInt32(id);
         out.WriteString(String("Vorn.SceneNode"));
-        out.WriteString(String("n"));
+        out.WriteString(String(name));
         out.WriteInt32(0);               // controllers
         out.WriteInt32(-1);              // parent
         out.WriteTransform(Transform());
@@ -346,4 +347,55 @@ TEST_F(SceneNodeTest, HostileChildListsAreRefused)
     LogCapture log;
     Object* object = nullptr;
     EXPECT_NE(reader.ReadObject(object), 0);
+}
+
+// A child listed twice, under one node or under two, is refused with a line saying which
+// node already has which parent.
+TEST_F(SceneNodeTest, ChildListedTwiceIsRefusedSayingWhy)
+{
+    auto nodeRecord = [](int32_t id, const char* name, std::vector<std::vector<uint8_t>> children) {
+        Stream out(0, 256);
+        out.WriteInt32(id);
+        out.WriteString(String("Vorn.SceneNode"));
+        out.WriteString(String(name));
+        out.WriteInt32(0);  // controllers
+        out.WriteInt32(-1); // parent
+        out.WriteTransform(Transform());
+        out.WriteInt32(0); // bound type
+        out.WriteBool(true);
+        out.WriteInt32(0); // effects
+        out.WriteInt32(int32_t(children.size()));
+        out.WriteInt32(2); // increment
+        std::vector<uint8_t> bytes = WrittenBytes(out);
+        for (const std::vector<uint8_t>& child : children)
+            bytes.insert(bytes.end(), child.begin(), child.end());
+        return bytes;
+    };
+    const std::vector<uint8_t> hand = nodeRecord(3, "hand", {});
+    const std::vector<uint8_t> again = { 3, 0, 0, 0 }; // a reference to the node already read
+    const struct {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        const char* parent; // the node the hand was first listed under
+    } cases[] = {
+        { "twice under one node", nodeRecord(1, "dial", { hand, again }), "dial" },
+        { "under two nodes", nodeRecord(1, "clock", { nodeRecord(2, "dial", { hand }), nodeRecord(4, "face", { again }) }),
+          "dial" },
+    };
+    for (const auto& c : cases) {
+        ByteStream reader(c.bytes);
+        LogCapture log;
+        Object* object = nullptr;
+        EXPECT_NE(reader.ReadObject(object), 0) << c.label;
+        const std::string start = "WARNING. Дочерний узел [hand] ID[";
+        const std::string middle = std::string("] уже присоединён к узлу [") + c.parent + "] ID[";
+        int warnings = 0;
+        bool refused = false;
+        for (const std::string& line : log.Lines()) {
+            warnings += line.rfind(start, 0) == 0 && line.find(middle) != std::string::npos ? 1 : 0;
+            refused = refused || line.rfind("ERROR. Невозможно загрузить дочерний узел. ID[", 0) == 0;
+        }
+        EXPECT_EQ(warnings, 1) << c.label;
+        EXPECT_TRUE(refused) << c.label;
+    }
 }

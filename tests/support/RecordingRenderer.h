@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <string>
@@ -36,13 +37,23 @@ public:
         return 0;
     }
     // Drawing is noted as "pass NAME", "draw NAME" (the current geometry) and "light off".
-    void SetPass(Pass* pass) override { events.push_back("pass " + std::string(pass->GetName().GetBuffer())); }
+    void SetPass(Pass* pass) override
+    {
+        events.push_back("pass " + std::string(pass->GetName().GetBuffer()));
+        boundPositions = nullptr;
+        boundIndices = nullptr;
+    }
     void DrawCurrentGeometry() override
     {
         const GeometryNode* node = GetCurrentGeometry();
         events.push_back("draw " + std::string(node ? node->GetName().GetBuffer() : "?"));
         screen.push_back("geometry " + std::string(node ? node->GetName().GetBuffer() : "?"));
+        if (node && !DrawStaysInside(*node))
+            overreachingDraws.push_back(node->GetName().GetBuffer());
     }
+    // The streams and indices the pass being applied binds for its draws.
+    void SetPositionStream(Buffer* buffer) override { boundPositions = buffer; }
+    void SetIndices(IntBuffer* buffer) override { boundIndices = buffer; }
     void DisableLight() override { events.push_back("light off"); }
     // As a device with a window of this size would report it.
     void SetWindowSize(int32_t width, int32_t height)
@@ -98,6 +109,13 @@ public:
     void Draw(int32_t primitiveCount) override { screen.push_back("draw " + std::to_string(primitiveCount)); }
     void SetTexture(BaseTexture* texture, int32_t stage) override { textures[stage] = texture; }
 
+    // A device draws the current geometry's vertex and index counts from the bound
+    // positions and indices: the names of the draws that would read past the bound
+    // indices, or take an index outside the bound positions or the stated vertex count.
+    std::vector<std::string> overreachingDraws;
+    Buffer* boundPositions = nullptr;
+    IntBuffer* boundIndices = nullptr;
+
     // "kind ID" per release, in call order.
     std::vector<std::string> released;
     std::vector<std::string> events;
@@ -110,6 +128,21 @@ public:
     int presents = 0;
 
 private:
+    bool DrawStaysInside(const GeometryNode& node) const
+    {
+        if (!node.vertices || !node.indices)
+            return true; // a device draws nothing
+        if (!boundPositions || !boundIndices || boundIndices->GetCount() < node.indices->GetCount())
+            return false;
+        const int32_t numVertices = std::min(node.vertices->GetCount(), boundPositions->GetCount());
+        for (int32_t i = 0; i < node.indices->GetCount(); ++i) {
+            const int32_t index = boundIndices->GetElements()[i];
+            if (index < 0 || index >= numVertices)
+                return false;
+        }
+        return true;
+    }
+
     template <class Owner>
     void Note(const char* kind, Owner* owner)
     {

@@ -900,6 +900,25 @@ TEST_F(D3D9RendererTest, SixteenBitDevicesGetTheLowHalvesOfTheIndices)
     }
 }
 
+// Geometry with more vertices than the device addresses is not drawn: its indices would
+// reach the device beyond its range or, in 16-bit index buffers, cut to their low halves.
+TEST_F(D3D9RendererTest, GeometryBeyondTheDevicesLargestVertexIndexIsNotDrawn)
+{
+    D3DCAPS9 caps{};
+    Device().GetDeviceCaps(&caps);
+    ColorTriangle triangle; // three vertices, indices up to 2
+    const int32_t before = renderer.GetDrawCallCount();
+    Direct().SetMaxVertexIndex(1);
+    triangle.Draw();
+    EXPECT_EQ(renderer.GetDrawCallCount(), before);
+    EXPECT_TRUE(Near(ReadTarget().At(32, 36), Blue));
+    Direct().SetMaxVertexIndex(2);
+    triangle.Draw();
+    EXPECT_EQ(renderer.GetDrawCallCount(), before + 1);
+    EXPECT_TRUE(Near(ReadTarget().At(32, 36), Green));
+    Direct().SetMaxVertexIndex(caps.MaxVertexIndex);
+}
+
 // --- Shaders ------------------------------------------------------------------------------
 
 std::vector<std::string> shownMessages;

@@ -327,14 +327,12 @@ TEST_F(EffectDrawTest, ColoursTextureAndFogMatchThroughProgramsAndFixedFunction)
         int32_t limit;
         int32_t colorTechnique;   // 0 programs, 1 fixed function
         int32_t textureTechnique; // 0 programs, 1 the fixed texture stage
-        double fogFactor;
     } cases[] = {
-        // The programs raise density x depth to the exponent 2: 1 / e^0.25.
-        { "programs", ShaderLevel3, 0, 0, std::exp(-0.25) },
-        // The fixed-function block takes squared-exponential fog only above exponent 2, so
-        // exponent 2 gives 1 / e^0.5 there.
-        { "fixed function", ShaderNone, 1, 1, std::exp(-0.5) },
+        { "programs", ShaderLevel3, 0, 0 },
+        { "fixed function", ShaderNone, 1, 1 },
     };
+    // Both raise density x depth to the exponent 2: 1 / e^((0.001 x 500)^2) = 1 / e^0.25.
+    const double factor = std::exp(-0.25);
     for (const auto& c : cases) {
         SetUp();
         renderer.LimitShaderLevels(c.limit, c.limit);
@@ -365,11 +363,55 @@ TEST_F(EffectDrawTest, ColoursTextureAndFogMatchThroughProgramsAndFixedFunction)
         EXPECT_TRUE(Near(picture.At(UINT(leftX), 64), Rgb{ 51, 153, 255 }, 3)) << c.path;
         EXPECT_TRUE(Near(picture.At(UINT(rightX), 64), Rgb{ 100, 100, 25 }, 3)) << c.path;
         const int fogY = int((1 + 120.0f / 500.0f * 2.414f) * 0.5f * WindowHeight);
-        const double factor = c.fogFactor;
         EXPECT_TRUE(Near(picture.At(64, UINT(fogY)), Rgb{ int(std::lround(255 * factor)), 0,
                                                           int(std::lround(255 * (1 - factor))) },
                          4))
             << c.path;
+        TearDown();
+    }
+}
+
+// Two hands of a clock share one effect, as a scene file may give them: a triangle on the
+// left and a square on the right, the square taking the effect last. Each is drawn at its
+// own place with its own shape, through the programs and the fixed function, in place and
+// through the sorted list.
+TEST_F(EffectDrawTest, SharedEffectDrawsEachNodeWithItsOwnMeshAtItsOwnPlace)
+{
+    const struct {
+        const char* path;
+        int32_t limit;
+        bool blended;
+    } cases[] = { { "programs", ShaderLevel3, false },
+                  { "fixed function", ShaderNone, false },
+                  { "programs, sorted", ShaderLevel3, true },
+                  { "fixed function, sorted", ShaderNone, true } };
+    for (const auto& c : cases) {
+        SetUp();
+        renderer.LimitShaderLevels(c.limit, c.limit);
+        Pointer<ColorEffect> shared = new ColorEffect();
+        shared->color = Color(1.0f, 1.0f, 0.0f, 1.0f);
+        shared->blended = c.blended;
+        shared->cullBackFaces = false;
+        // The left square's lower-left half: corners 0, 1 and 3 of the square.
+        Triangles* hour = Square(-1.5f, 0.0f, 10.0f, 1.0f, shared.Get());
+        const int32_t lowerLeft[] = { 0, 1, 3 };
+        IntBuffer* half = new IntBuffer(3);
+        for (int32_t i = 0; i < 3; ++i)
+            half->GetElements()[i] = lowerLeft[i];
+        hour->SetIndices(half);
+        Square(1.5f, 0.0f, 10.0f, 1.0f, shared.Get());
+
+        const Picture picture = DrawFrame();
+        ASSERT_EQ(picture.width, UINT(WindowWidth)) << c.path;
+        // The default camera: 1 / tan(pi/8) = 2.414 clip units per unit of x / depth, so a
+        // unit is about 15.5 pixels at depth 10.
+        const int leftX = int((-1.5f / 10.0f * 2.414f + 1) * 0.5f * WindowWidth);
+        const int rightX = int((1.5f / 10.0f * 2.414f + 1) * 0.5f * WindowWidth);
+        const Rgb yellow{ 255, 255, 0 }, black{ 0, 0, 0 };
+        EXPECT_TRUE(Near(picture.At(UINT(rightX), 64), yellow, 3)) << c.path << ": the square";
+        EXPECT_TRUE(Near(picture.At(UINT(leftX - 7), 64 + 7), yellow, 3)) << c.path << ": the triangle's lower left";
+        EXPECT_TRUE(Near(picture.At(UINT(leftX + 7), 64 - 7), black, 3)) << c.path << ": beside the triangle";
+        EXPECT_TRUE(Near(picture.At(64, 64), black, 3)) << c.path << ": between them";
         TearDown();
     }
 }

@@ -169,6 +169,8 @@ private:
     void EndRecording();
     void FinishLayout();
     bool BeginDraw();
+    // Whether an index draw may name this many vertices on the device.
+    bool Addressable(int32_t numVertices) const;
     void RecordRenderStates(const RenderStateBlock& block);
     void RecordTextureStage(DWORD stage, const TextureStage& settings);
 

@@ -596,6 +596,14 @@ bool D3D9Renderer::BeginDraw()
     return true;
 }
 
+// Geometry checks its indices against its vertices; a device that cannot address that
+// many vertices would take its indices cut to their low halves (16-bit index buffers) or
+// beyond its range, so such geometry is not drawn.
+bool D3D9Renderer::Addressable(int32_t numVertices) const
+{
+    return numVertices > 0 && uint32_t(numVertices - 1) <= maxVertexIndex;
+}
+
 void D3D9Renderer::DrawCurrentGeometry()
 {
     if (!BeginDraw())
@@ -605,7 +613,7 @@ void D3D9Renderer::DrawCurrentGeometry()
     if (!primitive || !node->vertices || !node->indices)
         return;
     const int32_t numPrimitives = PrimitiveCount(*primitive, node->indices->GetCount());
-    if (numPrimitives <= 0 || node->vertices->GetCount() <= 0)
+    if (numPrimitives <= 0 || !Addressable(node->vertices->GetCount()))
         return;
     device->DrawIndexedPrimitive(primitive->type, 0, 0, UINT(node->vertices->GetCount()), 0, UINT(numPrimitives));
     ++drawCallCount;
@@ -634,7 +642,7 @@ void D3D9Renderer::DrawIndexedStreams(Buffer* positions, IntBuffer* indices, Vec
     if (!primitive)
         return;
     const int32_t numPrimitives = PrimitiveCount(*primitive, indices->GetCount());
-    if (numPrimitives > 0 && positions->GetCount() > 0) {
+    if (numPrimitives > 0 && Addressable(positions->GetCount())) {
         device->DrawIndexedPrimitive(primitive->type, 0, 0, UINT(positions->GetCount()), 0, UINT(numPrimitives));
         ++drawCallCount;
     }

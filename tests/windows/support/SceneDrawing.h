@@ -109,7 +109,7 @@ public:
     {
         ++effect.applies;
         Renderer& renderer = *GetRenderer();
-        GeometryNode& geometry = *effect.GetOwner();
+        GeometryNode& geometry = *renderer.GetCurrentGeometry();
         renderer.SetWorldMatrix(geometry.worldTransform.ToMatrix());
         if (effect.light) {
             renderer.SetPositionStream(geometry.vertices.Get());
