@@ -44,7 +44,7 @@ void SoundNode::SetLooping(bool loop)
 {
     looping = loop;
     if (const SoundHandle channel = GetChannel())
-        SoundManager::ChannelSetFlags(channel, looping ? SoundFlagLoop : 0);
+        SoundManager::ChannelSetFlags(channel, looping ? uint32_t(SoundFlagLoop) : 0u);
 }
 
 void SoundNode::SetRate(float playsPerSecond)

@@ -43,7 +43,7 @@ int SoundSource::CreateStream(VirtualFile& file, Sound& sound)
     for (int32_t i = 0; i < size; ++i)
         sound.data[i] = file.GetBuffer()[i];
     sound.channel = SoundManager::StreamCreateFile(1, sound.data, 0, static_cast<uint32_t>(size),
-                                                   positional ? SoundFlag3D : 0);
+                                                   positional ? uint32_t(SoundFlag3D) : 0u);
     if (!sound.channel) {
         LogWarning("Невозможно загрузить файл звука [%s]", file.GetName().GetBuffer());
         delete[] sound.data;
