@@ -164,7 +164,7 @@ protected:
         effect.BindScreenQuad(renderer);
         effect.ApplyLetterbox(renderer);
         renderer.Draw(0);
-        return 0;
+        return PassDraw;
     }
 };
 
@@ -179,7 +179,7 @@ protected:
         effect.BindScreenQuad(renderer);
         effect.RestoreViewport(renderer);
         renderer.Draw(0);
-        return 1;
+        return PassSkipChildren;
     }
 };
 
@@ -193,7 +193,7 @@ protected:
         effect.BeginCapture(renderer);
         renderer.Clear(ClearColor | ClearDepth, renderer.GetClearColor(), 1.0f, 0);
         renderer.Draw(0);
-        return 0;
+        return PassDraw;
     }
 };
 
@@ -264,7 +264,7 @@ protected:
         BindHalfTexel(renderer);
         renderer.Draw(2);
         effect.RestoreViewport(renderer);
-        return 1;
+        return PassSkipChildren;
     }
 
 private:
@@ -288,7 +288,7 @@ protected:
         BindPrograms(renderer, constants, 1);
         BindHalfTexel(renderer);
         renderer.Draw(2);
-        return 1;
+        return PassSkipChildren;
     }
 
 private:
@@ -326,7 +326,7 @@ protected:
         renderer.Draw(noise ? 2 : 0);
         if (isGrain)
             effect.RestoreViewport(renderer);
-        return 1;
+        return PassSkipChildren;
     }
 
 private:
