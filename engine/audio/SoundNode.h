@@ -23,9 +23,9 @@ public:
     // Update: controllers and world transform, then the restarts and the 3D placement.
     void UpdateWorldData(double elapsedSeconds) override;
 
-    // Rebuilds the stream from the file: 0, StatusNoMemory, or StatusMissing when the file
-    // cannot be opened or is empty. Data the library cannot decode leaves the node silent
-    // with a warning and still gives 0.
+    // Rebuilds the stream from the file: StatusOk, StatusNoMemory, or StatusMissing when the
+    // file cannot be opened or is empty. Data the library cannot decode leaves the node
+    // silent with a warning and still gives StatusOk.
     int LoadSound(VirtualFile* file, bool positional);
 
     // Channel settings (the volume and the distance are SoundSource's) ---------------------

@@ -46,7 +46,7 @@ protected:
 
     // Copies the open file's bytes into the sound and creates a stream over them (3D when the
     // node is positional). StatusMissing when the file is empty, StatusNoMemory; data the
-    // library refuses is logged as a warning, freed, and gives 0 with no stream.
+    // library refuses is logged as a warning, freed, and gives StatusOk with no stream.
     int CreateStream(VirtualFile& file, Sound& sound);
     void FreeSounds();
     // Sets the channel's 3D position to the node's world position relative to the current
