@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/ResourceNumbers.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/CodecManager.h"
 #include "engine/resources/FileManager.h"
@@ -262,7 +263,8 @@ int RunParts(const char* saverPath, double frameSeconds)
     lap("engine, renderer and codecs");
 
     HMODULE saverFile = LoadLibraryExA(saverPath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!saverFile || !MountFromSaver(saverFile, 134, "CustomData.rar2") || !MountFromSaver(saverFile, 227, "Media.rar2")) {
+    if (!saverFile || !MountFromSaver(saverFile, VORN_RESOURCE_UI_ARCHIVE, "CustomData.rar2") ||
+        !MountFromSaver(saverFile, VORN_RESOURCE_SCENE_ARCHIVE, "Media.rar2")) {
         std::printf("cannot mount the archives of %s\n", saverPath);
         return 1;
     }

@@ -19,6 +19,7 @@
 #include "engine/animation/ScreensaverController.h"
 #include "engine/core/Array.h"
 #include "engine/core/Engine.h"
+#include "engine/core/ResourceNumbers.h"
 #include "engine/render/PostRenderEffect.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/CodecManager.h"
@@ -206,7 +207,8 @@ int main(int argc, char** argv)
                                "RAR2FileCodec" })
         CodecManager::LoadCodec(String(codec));
     HMODULE saverFile = LoadLibraryExA(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!saverFile || !MountFromSaver(saverFile, 134, "CustomData.rar2") || !MountFromSaver(saverFile, 227, "Media.rar2")) {
+    if (!saverFile || !MountFromSaver(saverFile, VORN_RESOURCE_UI_ARCHIVE, "CustomData.rar2") ||
+        !MountFromSaver(saverFile, VORN_RESOURCE_SCENE_ARCHIVE, "Media.rar2")) {
         std::printf("town_bench: cannot mount the archives of %s\n", argv[1]);
         return 1;
     }

@@ -5,17 +5,17 @@
 #include <new>
 
 #include "engine/core/String.h"
+#include "engine/render/SepiaTone.h"
 #include "engine/resources/Image.h"
 
 namespace Vorn {
 
 namespace {
 
-// The luminance both sepia tones start from. The blue weight is the saver's own (the
-// weights sum to more than 1, which brightens the tone slightly).
+// The luminance both sepia tones start from.
 float Luminance(uint8_t red, uint8_t green, uint8_t blue)
 {
-    return (0.299f * red + 0.587f * green + 0.184f * blue) / 255.0f;
+    return (SepiaLuminance[0] * red + SepiaLuminance[1] * green + SepiaLuminance[2] * blue) / 255.0f;
 }
 
 uint16_t BigEndian16(const uint8_t* bytes)
@@ -101,9 +101,9 @@ Pointer<Image> MakeSepiaPhoto(const Image& source, const char* name)
             const uint8_t* pixel = from + (int64_t(sourceY) * source.GetWidth() + sourceX) * 3;
             const float light = Luminance(pixel[0], pixel[1], pixel[2]);
             uint8_t* out = to + (int64_t(y) * width + x) * 3;
-            out[0] = uint8_t(std::ceil(std::min(light + 0.313726f, 1.0f) * 255.0f));
-            out[1] = uint8_t(std::ceil(std::min(light + 0.168628f, 1.0f) * 255.0f));
-            out[2] = uint8_t(std::ceil(std::max(light - 0.090196f, 0.0f) * 255.0f));
+            out[0] = uint8_t(std::ceil(std::min(light + SepiaTint[0], 1.0f) * 255.0f));
+            out[1] = uint8_t(std::ceil(std::min(light + SepiaTint[1], 1.0f) * 255.0f));
+            out[2] = uint8_t(std::ceil(std::max(light + SepiaTint[2], 0.0f) * 255.0f));
         }
     }
     return photo;
@@ -112,8 +112,8 @@ Pointer<Image> MakeSepiaPhoto(const Image& source, const char* name)
 void BlendSepia(uint8_t& red, uint8_t& green, uint8_t& blue, float power)
 {
     const float light = Luminance(red, green, blue);
-    const float sepia[3] = { std::min(light + 80.0f / 255.0f, 1.0f), std::min(light + 43.0f / 255.0f, 1.0f),
-                             std::max(light - 23.0f / 255.0f, 0.0f) };
+    const float sepia[3] = { std::min(light + SepiaTint[0], 1.0f), std::min(light + SepiaTint[1], 1.0f),
+                             std::max(light + SepiaTint[2], 0.0f) };
     uint8_t* channels[3] = { &red, &green, &blue };
     for (int i = 0; i < 3; ++i) {
         const float blended = ((1.0f - power) * float(*channels[i]) / 255.0f + power * sepia[i]) * 255.0f;

@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/InputManager.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResourceNumbers.h"
 #include "engine/core/Status.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -171,12 +172,12 @@ int ScreensaverApp::Initialize()
         ModuleManager::LoadModule(String(codecs[i]));
     for (size_t i = 0; i < codecCount; ++i)
         CodecManager::LoadCodec(String(codecs[i]));
-    if (FileManager::MountResourceArchive(134, String("CustomData.rar2")) != 0) {
+    if (FileManager::MountResourceArchive(VORN_RESOURCE_UI_ARCHIVE, String("CustomData.rar2")) != 0) {
         LogError("Невозможно подсоединить директорию CustomData.");
         return StatusFailed;
     }
     if (scene) {
-        if (FileManager::MountResourceArchive(227, String("Media.rar2")) != 0) {
+        if (FileManager::MountResourceArchive(VORN_RESOURCE_SCENE_ARCHIVE, String("Media.rar2")) != 0) {
             LogError("Невозможно подсоединить директорию Media.");
             return StatusFailed;
         }

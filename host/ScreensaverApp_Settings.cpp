@@ -1,11 +1,13 @@
-// The run mode from the command line, and the settings: the defaults text (resource 239),
-// the user's values in the registry, and the user-interface strings (resource 229).
+// The run mode from the command line, and the settings: the defaults text (the resource
+// VORN_RESOURCE_DEFAULTS), the user's values in the registry, and the user-interface strings
+// (VORN_RESOURCE_STRINGS).
 #include "host/ScreensaverApp.h"
 
 #include <cstring>
 #include <new>
 
 #include "engine/core/Log.h"
+#include "engine/core/ResourceNumbers.h"
 #include "engine/core/Status.h"
 #include "host/RegistryValues.h"
 
@@ -60,7 +62,7 @@ int ScreensaverApp::LoadDefaults()
 {
     char* text = nullptr;
     int32_t length = 0;
-    if (!ReadTextResource(239, &text, &length)) {
+    if (!ReadTextResource(VORN_RESOURCE_DEFAULTS, &text, &length)) {
         LogInfo("Ресурс настроек не загружен.");
         return StatusFailed;
     }
@@ -167,7 +169,7 @@ int ScreensaverApp::LoadStrings()
 {
     char* text = nullptr;
     int32_t length = 0;
-    if (!ReadTextResource(229, &text, &length)) {
+    if (!ReadTextResource(VORN_RESOURCE_STRINGS, &text, &length)) {
         LogInfo("Ресурс локальных данных не загружен.");
         return StatusFailed;
     }

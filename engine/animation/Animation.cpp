@@ -1,6 +1,7 @@
 #include "engine/animation/Animation.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 
 namespace Vorn {
@@ -18,21 +19,21 @@ Animation::~Animation()
 int Animation::AppendKeyframe(Keyframe* keyframe)
 {
     if (!keyframe)
-        return 1;
+        return StatusFailed;
     const int32_t count = times.GetCount();
     // Also false for a NaN time.
     const bool after = count == 0 ? keyframe->time == keyframe->time : times[count - 1] < keyframe->time;
     if (times.Append(keyframe->time) != 0) {
         delete keyframe;
-        return 2;
+        return StatusNoMemory;
     }
     if (keyframes.Append(keyframe) != 0) {
         times.RemoveAt(count);
         delete keyframe;
-        return 2;
+        return StatusNoMemory;
     }
     ascending = ascending && after;
-    return 0;
+    return StatusOk;
 }
 
 int32_t Animation::FindKeyframe(double time) const
@@ -71,54 +72,54 @@ int Animation::Save(Stream& stream)
 {
     if (Object::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteInt32(keyframes.GetCount()) != 0) {
         LogError("Невозможно сохранить количество кифреймов анимации. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     for (int32_t i = 0; i < keyframes.GetCount(); ++i) {
         if (keyframes[i]->Save(stream) != 0) {
             LogError("Невозможно сохранить кифрейм анимации. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-            return 1;
+            return StatusFailed;
         }
     }
-    return 0;
+    return StatusOk;
 }
 
 int Animation::Load(Stream& stream)
 {
     if (Object::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
-        return 1;
+        return StatusFailed;
     }
     int32_t count = 0;
     // Every record starts with its 8-byte time.
     if (stream.ReadInt32(count) != 0 || stream.CheckCount(count, 8) != 0) {
         LogError("Невозможно загрузить количество кифреймов анимации. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     if (!keyframes.Reserve(count) || !times.Reserve(count)) {
         LogError("Недостаточно памяти для создания кифрейма. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-        return 2;
+        return StatusNoMemory;
     }
     for (int32_t i = 0; i < count; ++i) {
         Keyframe* keyframe = CreateKeyframe();
         if (!keyframe) {
             LogError("Недостаточно памяти для создания кифрейма. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-            return 2;
+            return StatusNoMemory;
         }
         if (keyframe->Load(stream) != 0) {
             LogError("Невозможно загрузить кифрейм анимации. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
             delete keyframe;
-            return 1;
+            return StatusFailed;
         }
         if (AppendKeyframe(keyframe) != 0) {
             LogError("Недостаточно памяти для создания кифрейма. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-            return 2;
+            return StatusNoMemory;
         }
     }
-    return 0;
+    return StatusOk;
 }
 
 Object* Animation::GetObjectByName(const String& wanted)

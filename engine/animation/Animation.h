@@ -45,7 +45,8 @@ protected:
 
     // A default key of this animation's record type, or null when memory runs out.
     virtual Keyframe* CreateKeyframe() const = 0;
-    // Takes ownership of the key whatever the outcome; status 0, 1 null key, 2 no memory.
+    // Takes ownership of the key whatever the outcome; StatusOk, StatusFailed for a null
+    // key, StatusNoMemory.
     int AppendKeyframe(Keyframe* keyframe);
 
 private:

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 
 namespace Vorn {
@@ -190,13 +191,13 @@ void AnimationController::SetStageWeight(int32_t index, float weight)
 int AnimationController::AddAnimation(Animation* animation)
 {
     if (!animation)
-        return 1;
+        return StatusFailed;
     return animations.Append(Pointer<Animation>(animation));
 }
 
 int AnimationController::AddFrame(const AnimationFrame& frame)
 {
-    return frames.Append(frame) == 0 ? 0 : 2;
+    return frames.Append(frame) == StatusOk ? StatusOk : StatusNoMemory;
 }
 
 void AnimationController::SetPhase(double newPhase)
@@ -209,70 +210,70 @@ int AnimationController::Save(Stream& stream)
 {
     if (Controller::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteInt32(animations.GetCount()) != 0) {
         LogError("Невозможно сохранить количество анимаций. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     for (int32_t i = 0; i < animations.GetCount(); ++i) {
         if (stream.WriteObject(animations[i].Get()) != 0) {
             LogError("Невозможно сохранить анимацию. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-            return 1;
+            return StatusFailed;
         }
     }
     if (stream.WriteInt32(frames.GetCount()) != 0) {
         LogError("Невозможно сохранить количество фреймов анимаций. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
     for (int32_t i = 0; i < frames.GetCount(); ++i) {
         if (frames[i].Save(stream) != 0) {
             LogError("Невозможно сохранить фрейм анимаций. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-            return 1;
+            return StatusFailed;
         }
     }
     if (stream.WriteDouble(trackPeriod) != 0) {
         LogError("Невозможно сохранить период трэка. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int AnimationController::Load(Stream& stream)
 {
     if (Controller::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
-        return 1;
+        return StatusFailed;
     }
     int32_t count = 0;
     // The counts are bounded by the data left before any room is made for them.
     if (stream.ReadInt32(count) != 0 || stream.CheckCount(count, 4) != 0 || !animations.Reserve(count)) {
         LogError("Невозможно загрузить количество анимаций. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     for (int32_t i = 0; i < count; ++i) {
         Animation* animation = nullptr;
         if (stream.ReadOwnedObject(animation) != 0 || animations.Append(Pointer<Animation>(animation)) != 0) {
             LogError("Невозможно загрузить анимацию. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-            return 1;
+            return StatusFailed;
         }
     }
     if (stream.ReadInt32(count) != 0 || stream.CheckCount(count, MinimumFrameBytes) != 0 || !frames.Reserve(count)) {
         LogError("Невозможно загрузить количество фреймов анимаций. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     for (int32_t i = 0; i < count; ++i) {
         AnimationFrame frame;
         if (frame.Load(stream) != 0 || frames.Append(frame) != 0) {
             LogError("Невозможно загрузить фрейм анимаций. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
-            return 1;
+            return StatusFailed;
         }
     }
     if (stream.ReadDouble(trackPeriod) != 0) {
         LogError("Невозможно загрузить период трэка. ID[%d] Имя[%s]", GetID(), name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 Object* AnimationController::GetObjectByName(const String& wanted)

@@ -46,11 +46,11 @@ public:
     const BlendStage& GetStage(int32_t index) const { return stages[index]; }
 
     // Track -------------------------------------------------------------------------------
-    // Status 0, 1 for a null animation or a full list, 2 out of memory.
+    // StatusOk, StatusFailed for a null animation or a full list, StatusNoMemory.
     int AddAnimation(Animation* animation);
     int32_t GetAnimationCount() const { return animations.GetCount(); }
     Animation* GetAnimation(int32_t index) const { return animations[index].Get(); }
-    // Status 0, 2 out of memory.
+    // StatusOk, or StatusNoMemory.
     int AddFrame(const AnimationFrame& frame);
     int32_t GetFrameCount() const { return frames.GetCount(); }
     const AnimationFrame& GetFrame(int32_t index) const { return frames[index]; }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 
 namespace Vorn {
@@ -27,7 +28,7 @@ int AnimationFrame::Save(Stream& stream)
 {
     if (stream.WriteObject(animation.Get()) != 0) {
         LogError("Невозможно сохранить анимацию фрейма анимации.");
-        return 1;
+        return StatusFailed;
     }
     stream.WriteInt32(mode);
     stream.WriteDouble(start);
@@ -35,9 +36,9 @@ int AnimationFrame::Save(Stream& stream)
     stream.WriteDouble(rate);
     if (stream.WriteDouble(offset) != 0) {
         LogError("Невозможно сохранить данные стадии блендинга анимации.");
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int AnimationFrame::Load(Stream& stream)
@@ -45,7 +46,7 @@ int AnimationFrame::Load(Stream& stream)
     Animation* loaded = nullptr;
     if (stream.ReadOwnedObject(loaded) != 0) {
         LogError("Невозможно загрузить анимацию фрейма анимации.");
-        return 1;
+        return StatusFailed;
     }
     animation = loaded;
     stream.ReadInt32(mode);
@@ -54,9 +55,9 @@ int AnimationFrame::Load(Stream& stream)
     stream.ReadDouble(rate);
     if (stream.ReadDouble(offset) != 0) {
         LogError("Невозможно загрузить данные стадии блендинга анимации.");
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

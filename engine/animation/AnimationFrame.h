@@ -29,7 +29,8 @@ public:
     AnimationFrame(const AnimationFrame&) = default;
     AnimationFrame& operator=(const AnimationFrame&) = default;
 
-    // The animation reference, then mode, start, end, rate and offset. Status 0 or 1.
+    // The animation reference, then mode, start, end, rate and offset. StatusOk or
+    // StatusFailed.
     virtual int Save(Stream& stream);
     virtual int Load(Stream& stream);
 

@@ -20,7 +20,8 @@ public:
     CameraSet(Camera* setCamera, double setFadeInStart, double setDuration);
     virtual ~CameraSet() = default;
 
-    // Camera reference, fade-in start, duration. Status 0 or 1; failures are logged.
+    // Camera reference, fade-in start, duration. StatusOk or StatusFailed; failures are
+    // logged.
     virtual int Save(Stream& stream);
     // The same fields; the animations are then looked up again.
     virtual int Load(Stream& stream);

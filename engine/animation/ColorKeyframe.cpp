@@ -1,6 +1,7 @@
 #include "engine/animation/ColorKeyframe.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 
 namespace Vorn {
@@ -9,26 +10,26 @@ int ColorKeyframe::Save(Stream& stream)
 {
     if (Keyframe::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные кифрейма.");
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteColor(color) != 0) {
         LogError("Невозможно сохранить данные кифрейма.");
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int ColorKeyframe::Load(Stream& stream)
 {
     if (Keyframe::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные кифрейма.");
-        return 1;
+        return StatusFailed;
     }
     if (stream.ReadColor(color) != 0) {
         LogError("Невозможно загрузить данные кифрейма.");
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

@@ -1,17 +1,18 @@
 #include "engine/animation/Keyframe.h"
 
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 
 namespace Vorn {
 
 int Keyframe::Save(Stream& stream)
 {
-    return stream.WriteDouble(time) == 0 ? 0 : 1;
+    return stream.WriteDouble(time) == StatusOk ? StatusOk : StatusFailed;
 }
 
 int Keyframe::Load(Stream& stream)
 {
-    return stream.ReadDouble(time) == 0 ? 0 : 1;
+    return stream.ReadDouble(time) == StatusOk ? StatusOk : StatusFailed;
 }
 
 Object* Keyframe::GetObjectByName(const String&)

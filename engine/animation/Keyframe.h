@@ -20,7 +20,7 @@ public:
     Keyframe& operator=(const Keyframe&) = delete;
 
     // The time as an 8-byte float; derived records follow with their own fields.
-    // Status 0 or 1; the time itself reports no line of its own.
+    // StatusOk or StatusFailed; the time itself reports no line of its own.
     virtual int Save(Stream& stream);
     virtual int Load(Stream& stream);
     // Objects the key refers to (a texture); none here.

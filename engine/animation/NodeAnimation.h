@@ -13,7 +13,7 @@ public:
     explicit NodeAnimation(const String& animationName = String());
 
     // Appends a key, taking ownership whatever the outcome; keys go in ascending time.
-    // Status 0, 1 null key, 2 no memory.
+    // StatusOk, StatusFailed for a null key, StatusNoMemory.
     int AddKeyframe(NodeKeyframe* keyframe) { return AppendKeyframe(keyframe); }
     const NodeKeyframe& GetNodeKeyframe(int32_t index) const
     {

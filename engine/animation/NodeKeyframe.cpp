@@ -1,6 +1,7 @@
 #include "engine/animation/NodeKeyframe.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 
 namespace Vorn {
@@ -16,30 +17,30 @@ int NodeKeyframe::Save(Stream& stream)
 {
     if (Keyframe::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные кифрейма.");
-        return 1;
+        return StatusFailed;
     }
     stream.WriteVector3(translation);
     stream.WriteQuaternion(rotation);
     if (stream.WriteVector3(scale) != 0) {
         LogError("Невозможно сохранить данные кифрейма.");
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int NodeKeyframe::Load(Stream& stream)
 {
     if (Keyframe::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные кифрейма.");
-        return 1;
+        return StatusFailed;
     }
     stream.ReadVector3(translation);
     stream.ReadQuaternion(rotation);
     if (stream.ReadVector3(scale) != 0) {
         LogError("Невозможно загрузить данные кифрейма.");
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

@@ -1,6 +1,7 @@
 #include "engine/animation/RenderList.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/render/Renderer.h"
 
@@ -38,15 +39,15 @@ int RenderList::Save(Stream& stream)
 {
     if (stream.WriteInt32(nodes.GetCount()) != 0) {
         LogError("Невозможно сохранить количество объектов.");
-        return 1;
+        return StatusFailed;
     }
     for (int32_t i = 0; i < nodes.GetCount(); ++i) {
         if (stream.WriteObject(nodes[i].Get()) != 0) {
             LogError("Невозможно сохранить объект [%d].", i);
-            return 1;
+            return StatusFailed;
         }
     }
-    return 0;
+    return StatusOk;
 }
 
 int RenderList::Load(Stream& stream)
@@ -55,17 +56,17 @@ int RenderList::Load(Stream& stream)
     // Each reference takes at least its four-byte identifier.
     if (stream.ReadInt32(count) != 0 || stream.CheckCount(count, 4) != 0 || !nodes.Reserve(count)) {
         LogError("Невозможно загрузить количество объектов.");
-        return 1;
+        return StatusFailed;
     }
     for (int32_t i = 0; i < count; ++i) {
         Node* node = nullptr;
         if (stream.ReadOwnedObject(node) != 0) {
             LogError("Невозможно загрузить объект [%d].", i);
-            return 1;
+            return StatusFailed;
         }
         Add(node);
     }
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

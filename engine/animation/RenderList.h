@@ -30,7 +30,7 @@ public:
     void Draw();
 
     // The count, then one object reference per node. Loading adds to what is listed, so
-    // a node named twice is held once. Status 0 or 1; failures are logged.
+    // a node named twice is held once. StatusOk or StatusFailed; failures are logged.
     int Save(Stream& stream);
     int Load(Stream& stream);
 

@@ -43,7 +43,7 @@ public:
 
     // Sets ----------------------------------------------------------------------------------
     // Appends a copy, its fade-in start and duration made usable as a loaded set's are.
-    // Status 0, 2 when memory runs out.
+    // StatusOk, or StatusNoMemory.
     int AddSet(const CameraSet& set);
     int32_t GetSetCount() const { return sets.GetCount(); }
     const CameraSet& GetSet(int32_t index) const { return sets[index]; }

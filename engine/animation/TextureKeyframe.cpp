@@ -1,6 +1,7 @@
 #include "engine/animation/TextureKeyframe.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/render/Texture.h"
 
@@ -14,28 +15,28 @@ int TextureKeyframe::Save(Stream& stream)
 {
     if (Keyframe::Save(stream) != 0) {
         LogError("Невозможно сохранить родительские данные кифрейма.");
-        return 1;
+        return StatusFailed;
     }
     if (stream.WriteObject(texture.Get()) != 0) {
         LogError("Невозможно сохранить текстуру кифрейма.");
-        return 1;
+        return StatusFailed;
     }
-    return 0;
+    return StatusOk;
 }
 
 int TextureKeyframe::Load(Stream& stream)
 {
     if (Keyframe::Load(stream) != 0) {
         LogError("Невозможно загрузить родительские данные кифрейма.");
-        return 1;
+        return StatusFailed;
     }
     BaseTexture* loaded = nullptr;
     if (stream.ReadOwnedObject(loaded) != 0) {
         LogError("Невозможно загрузить текстуру кифрейма.");
-        return 1;
+        return StatusFailed;
     }
     texture = loaded;
-    return 0;
+    return StatusOk;
 }
 
 Object* TextureKeyframe::GetObjectByName(const String& wanted)

@@ -1,5 +1,5 @@
-// The engine's binding to its audio library. The executable carries the library as resource
-// "BASS" 108; the initialiser writes it to a temporary file, loads it, resolves its entry
+// The engine's binding to its audio library. The executable carries the library as its
+// "BASS" resource VORN_RESOURCE_AUDIO_LIBRARY; the initialiser writes it to a temporary file, loads it, resolves its entry
 // points into one process-wide table and opens the default output in 3D. Every sound call of
 // the engine goes through the wrappers below, which do nothing (and report failure) while the
 // table has no such entry, so a saver whose library could not be found, extracted or loaded
@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/audio/SoundLibraryApi.h"
+#include "engine/core/ResourceNumbers.h"
 #include "engine/core/Platform.h"
 
 namespace Vorn {
@@ -23,7 +24,7 @@ struct SoundEntryTable {
 namespace SoundManager {
 
 constexpr const char* ResourceType = "BASS";
-constexpr int32_t ResourceId = 108;
+constexpr int32_t ResourceId = VORN_RESOURCE_AUDIO_LIBRARY;
 
 // Lifecycle ---------------------------------------------------------------------------------
 // Adds the initialiser and terminator to the engine's lists, once per process, and makes

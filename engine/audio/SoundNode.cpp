@@ -1,16 +1,12 @@
 #include "engine/audio/SoundNode.h"
 
 #include <cmath>
-#include <new>
 
 #include "engine/core/Log.h"
 #include "engine/core/Status.h"
 #include "engine/core/Stream.h"
-#include "engine/render/Renderer.h"
 #include "engine/resources/FileManager.h"
 #include "engine/resources/VirtualFile.h"
-#include "engine/scene/Camera.h"
-#include "engine/scene/SphereBoundingVolume.h"
 
 namespace Vorn {
 
@@ -24,67 +20,15 @@ constexpr int MaxRestartsPerUpdate = 64;
 
 } // namespace
 
-SoundVector OffsetFromCamera(const Node& node)
-{
-    Vector3 offset = node.GetWorldPosition();
-    if (const Renderer* renderer = GetRenderer())
-        if (const Camera* camera = renderer->GetCamera())
-            offset = offset - camera->GetWorldPosition();
-    return SoundVector{ offset.x, offset.y, offset.z };
-}
-
-void UpdateSoundBound(Node& node, BoundingVolume* worldBound, float minDistance)
-{
-    if (!node.worldBoundUpdate || !worldBound)
-        return;
-    const SphereBoundingVolume local(Vector3(0.0f, 0.0f, 0.0f), minDistance);
-    local.TransformBy(worldBound, node.worldTransform);
-}
-
-int CreateSoundStream(VirtualFile& file, bool positional, uint8_t*& data, SoundHandle& stream)
-{
-    data = nullptr;
-    stream = 0;
-    const int32_t size = file.GetSize();
-    if (size <= 0 || !file.GetBuffer())
-        return StatusMissing;
-    data = new (std::nothrow) uint8_t[static_cast<size_t>(size)];
-    if (!data)
-        return StatusNoMemory;
-    for (int32_t i = 0; i < size; ++i)
-        data[i] = file.GetBuffer()[i];
-    stream = SoundManager::StreamCreateFile(1, data, 0, static_cast<uint32_t>(size), positional ? SoundFlag3D : 0);
-    if (!stream) {
-        LogWarning("Невозможно загрузить файл звука [%s]", file.GetName().GetBuffer());
-        delete[] data;
-        data = nullptr;
-    }
-    return StatusOk;
-}
-
-SoundNode::SoundNode(const String& nodeName) : Node(nodeName) {}
-
-SoundNode::~SoundNode()
-{
-    FreeSound();
-}
-
-void SoundNode::FreeSound()
-{
-    if (channel)
-        SoundManager::StreamFree(channel);
-    channel = 0;
-    delete[] soundData;
-    soundData = nullptr;
-}
+SoundNode::SoundNode(const String& nodeName) : SoundSource(nodeName) {}
 
 int SoundNode::LoadSound(VirtualFile* file, bool makePositional)
 {
-    FreeSound();
+    FreeSounds();
     if (!file || file->Open(VirtualFile::ReadMode) != 0)
         return StatusMissing;
     positional = makePositional;
-    const int status = CreateSoundStream(*file, positional, soundData, channel);
+    const int status = CreateStream(*file, sounds[0]);
     file->Close();
     if (status != StatusOk)
         return status;
@@ -96,27 +40,11 @@ int SoundNode::LoadSound(VirtualFile* file, bool makePositional)
     return StatusOk;
 }
 
-void SoundNode::SetVolume(int32_t newVolume)
-{
-    volume = newVolume;
-    if (channel)
-        SoundManager::ChannelSetAttributes(channel, SoundKeepFrequency, volume, SoundKeepPan);
-}
-
-void SoundNode::SetMinDistance(float distance)
-{
-    minDistance = distance;
-    if (channel)
-        SoundManager::ChannelSet3DAttributes(channel, Sound3DModeNormal, minDistance, SoundKeepDistance, SoundKeepAngle,
-                                             SoundKeepAngle, SoundKeepOutsideVolume);
-    SoundManager::Apply3D();
-}
-
 void SoundNode::SetLooping(bool loop)
 {
     looping = loop;
-    if (channel)
-        SoundManager::ChannelSetFlags(channel, looping ? SoundFlagLoop : 0);
+    if (const SoundHandle channel = GetChannel())
+        SoundManager::ChannelSetFlags(channel, looping ? uint32_t(SoundFlagLoop) : 0u);
 }
 
 void SoundNode::SetRate(float playsPerSecond)
@@ -193,14 +121,12 @@ int SoundNode::Load(Stream& stream)
 void SoundNode::UpdateWorldData(double elapsedSeconds)
 {
     Node::UpdateWorldData(elapsedSeconds);
+    const SoundHandle channel = GetChannel();
     if (!playing || !channel)
         return;
     timer += static_cast<float>(elapsedSeconds);
-    if (positional) {
-        const SoundVector offset = OffsetFromCamera(*this);
-        SoundManager::ChannelSet3DPosition(channel, &offset, nullptr, nullptr);
-        SoundManager::Apply3D();
-    }
+    if (positional)
+        PlaceChannel(channel);
     if (looping) {
         SoundManager::ChannelPlay(channel, 0);
         return;
@@ -216,11 +142,6 @@ void SoundNode::UpdateWorldData(double elapsedSeconds)
         timer -= period;
         SoundManager::ChannelPlay(channel, 1);
     }
-}
-
-void SoundNode::UpdateWorldBound()
-{
-    UpdateSoundBound(*this, worldBound.Get(), minDistance);
 }
 
 } // namespace Vorn

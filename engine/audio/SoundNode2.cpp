@@ -20,43 +20,7 @@ constexpr int MaxPlaysPerUpdate = 64;
 
 } // namespace
 
-SoundNode2::SoundNode2(const String& nodeName) : Node(nodeName) {}
-
-SoundNode2::~SoundNode2()
-{
-    FreeSounds();
-}
-
-void SoundNode2::FreeSounds()
-{
-    if (channelA)
-        SoundManager::StreamFree(channelA);
-    if (channelB)
-        SoundManager::StreamFree(channelB);
-    channelA = channelB = currentChannel = 0;
-    delete[] soundDataA;
-    delete[] soundDataB;
-    soundDataA = soundDataB = nullptr;
-}
-
-void SoundNode2::SetVolume(int32_t newVolume)
-{
-    volume = newVolume;
-    if (channelA)
-        SoundManager::ChannelSetAttributes(channelA, SoundKeepFrequency, volume, SoundKeepPan);
-    if (channelB)
-        SoundManager::ChannelSetAttributes(channelB, SoundKeepFrequency, volume, SoundKeepPan);
-}
-
-void SoundNode2::SetMinDistance(float distance)
-{
-    minDistance = distance;
-    for (SoundHandle channel : { channelA, channelB })
-        if (channel)
-            SoundManager::ChannelSet3DAttributes(channel, Sound3DModeNormal, minDistance, SoundKeepDistance,
-                                                 SoundKeepAngle, SoundKeepAngle, SoundKeepOutsideVolume);
-    SoundManager::Apply3D();
-}
+SoundNode2::SoundNode2(const String& nodeName) : SoundSource(nodeName) {}
 
 void SoundNode2::SetTiming(float meanInterval, float maxJitter)
 {
@@ -85,12 +49,12 @@ int SoundNode2::Save(Stream& stream)
     return StatusOk;
 }
 
-int SoundNode2::LoadOne(const String& path, uint8_t*& data, SoundHandle& channel)
+int SoundNode2::LoadOne(const String& path, Sound& sound)
 {
     VirtualFile* file = path.IsEmpty() ? nullptr : FileManager::FindFile(path);
     if (!file || file->Open(VirtualFile::ReadMode) != 0)
         return StatusOk;
-    const int status = CreateSoundStream(*file, positional, data, channel);
+    const int status = CreateStream(*file, sound);
     file->Close();
     return status == StatusNoMemory ? StatusNoMemory : StatusOk;
 }
@@ -117,9 +81,12 @@ int SoundNode2::Load(Stream& stream)
     SetTiming(storedInterval, storedJitter);
 
     FreeSounds();
+    currentChannel = 0;
     // Out of memory for one sound leaves that one silent; the node then never plays.
-    LoadOne(soundFileA, soundDataA, channelA);
-    LoadOne(soundFileB, soundDataB, channelB);
+    LoadOne(soundFileA, sounds[A]);
+    LoadOne(soundFileB, sounds[B]);
+    const SoundHandle channelA = sounds[A].channel;
+    const SoundHandle channelB = sounds[B].channel;
     if (channelB) {
         if (channelA)
             SoundManager::ChannelSetFlags(channelA, 0);
@@ -136,6 +103,8 @@ int SoundNode2::Load(Stream& stream)
 void SoundNode2::UpdateWorldData(double elapsedSeconds)
 {
     Node::UpdateWorldData(elapsedSeconds);
+    const SoundHandle channelA = sounds[A].channel;
+    const SoundHandle channelB = sounds[B].channel;
     if (!channelA || !channelB)
         return;
     timer += static_cast<float>(elapsedSeconds);
@@ -159,16 +128,8 @@ void SoundNode2::UpdateWorldData(double elapsedSeconds)
             currentChannel = channelA;
         }
     }
-    if (currentChannel && positional) {
-        const SoundVector offset = OffsetFromCamera(*this);
-        SoundManager::ChannelSet3DPosition(currentChannel, &offset, nullptr, nullptr);
-        SoundManager::Apply3D();
-    }
-}
-
-void SoundNode2::UpdateWorldBound()
-{
-    UpdateSoundBound(*this, worldBound.Get(), minDistance);
+    if (currentChannel && positional)
+        PlaceChannel(currentChannel);
 }
 
 } // namespace Vorn

@@ -8,8 +8,8 @@ namespace Vorn {
 
 class Object;
 
-// Stores a new object (empty name, reference count 0) and returns 0; 2 when memory ran
-// out; 1 for an abstract class, which stores nothing.
+// Stores a new object (empty name, reference count 0) and returns StatusOk; StatusNoMemory
+// when memory ran out; StatusFailed for an abstract class, which stores nothing.
 using CreateFunction = int (*)(Object** out);
 
 namespace FactoryTable {

@@ -17,7 +17,7 @@ constexpr int32_t bucketCount = 32;
 NamedTable<Font>* GetFonts();
 
 // The initialiser and the terminator that the engine runs. The initialiser keeps a table
-// that already exists; status 0, or 1 when there is no memory for the table.
+// that already exists; StatusOk, or StatusFailed when there is no memory for the table.
 int Initialize();
 int Terminate();
 

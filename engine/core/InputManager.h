@@ -32,7 +32,8 @@ public:
     // Events
     // An event that finds the queue full and no memory to grow it is dropped.
     void PostEvent(const InputEvent& event);
-    // Pumps the window messages, then delivers; status 0, or 1 when the pump failed.
+    // Pumps the window messages, then delivers; StatusOk, or StatusFailed when the pump
+    // failed.
     int ProcessInput();
     // Delivers the queued events without pumping and empties the queue.
     void DeliverEvents();
@@ -59,7 +60,7 @@ private:
 [[maybe_unused]] static const bool inputManagerRegistration = InputManager::RegisterLifecycle();
 
 // The process-wide manager's operations, as the host and the window procedure use them.
-// Without a manager, RegisterInputHandler and ProcessInput fail with status 1 and a
+// Without a manager, RegisterInputHandler and ProcessInput fail with StatusFailed and a
 // posted event is dropped.
 int RegisterInputHandler(InputHandler* handler);
 void PostInputEvent(const InputEvent& event);

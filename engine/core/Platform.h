@@ -14,8 +14,8 @@ namespace Vorn {
 // An operating-system window (HWND on Windows), opaque to the portable engine.
 using WindowHandle = void*;
 
-// Status results follow the engine's convention: 0 done, 1 failed, 2 no memory, 3 bad
-// argument or not found.
+// Status results follow the engine's convention (Status.h): StatusOk, StatusFailed,
+// StatusNoMemory, StatusMissing for a bad argument or what is not found.
 int CreateSystemWindow(WindowHandle* window, const String& name, WindowHandle parent, bool fullScreen,
                        int32_t bitsPerPixel, int32_t x, int32_t y, int32_t width, int32_t height);
 int DestroySystemWindow(WindowHandle window);
@@ -27,7 +27,7 @@ int ReadMediaResource(int32_t id, const uint8_t** data, int32_t* size);
 // resource (tools and tests register what the executable would carry).
 void RegisterMediaResource(int32_t id, const uint8_t* data, int32_t size);
 
-// A resource of any type the program carries (the audio library is type "BASS"): status 0
+// A resource of any type the program carries (the audio library is type "BASS"): StatusOk
 // with a pointer into the program image and its size (which may be 0), StatusMissing when
 // there is no such resource, StatusFailed when it exists but cannot be loaded or locked.
 // Nothing is logged: each caller has its own words for each case.

@@ -93,7 +93,7 @@ public:
 
     // The same for an owning reference. An object whose record is still being read and
     // that owns, through the owning references nested down to here, the object reading
-    // this reference is refused with status 1: owning it would close a loop of ownership
+    // this reference is refused with StatusFailed: owning it would close a loop of ownership
     // that reference counting never frees and that every walk over owned objects would
     // follow for ever.
     template <class T>
@@ -141,7 +141,7 @@ public:
             NoteBorrowed(holder, &field, field, &ClearBorrowed<T>);
     }
 
-    // A count read from the data is refused (status 1) when it is negative or when that
+    // A count read from the data is refused (StatusFailed) when it is negative or when that
     // many elements of at least minimumBytes each cannot fit in what is left to read,
     // so that a damaged count never drives a large allocation or a long loop.
     int CheckCount(int32_t count, int32_t minimumBytes);

@@ -72,7 +72,7 @@ void Effect::RefreshPasses()
 
 int Effect::ApplyPass(int32_t index, Renderer& renderer)
 {
-    return currentTechnique ? currentTechnique->ApplyPass(index, renderer) : 1;
+    return currentTechnique ? currentTechnique->ApplyPass(index, renderer) : StatusFailed;
 }
 
 } // namespace Vorn

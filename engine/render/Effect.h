@@ -28,8 +28,8 @@ public:
 
     // Techniques ---------------------------------------------------------------------------
     // Takes ownership and puts the technique first, so concrete effects add theirs from
-    // the most modest to the most demanding. Status 0, 2 out of memory (the technique is
-    // destroyed), 3 null.
+    // the most modest to the most demanding. StatusOk, StatusNoMemory (the technique is
+    // destroyed), StatusMissing for a null one.
     int AddTechnique(Technique* technique);
     int32_t GetTechniqueCount() const { return numTechniques; }
     Technique* GetTechnique(int32_t index) const;
@@ -43,7 +43,8 @@ public:
     int32_t GetPassCount();
     // Refreshes every pass of the chosen technique; nothing before one is chosen.
     void RefreshPasses();
-    // Applies pass index of the chosen technique; non-zero means it is not drawn.
+    // Applies pass index of the chosen technique and hands on the pass's answer (Pass.h):
+    // drawn only on PassDraw; StatusFailed before a technique is chosen.
     int ApplyPass(int32_t index, Renderer& renderer);
 
 protected:

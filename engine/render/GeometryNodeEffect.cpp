@@ -108,7 +108,7 @@ int GeometryNodeEffect::Save(Stream& stream)
     stream.WriteFloat(windSpeed);
     stream.WriteObject(skinController.Get());
     // A failed write is not success: the caller would otherwise report a broken file saved.
-    return stream.GetStatus() == 0 ? 0 : 1;
+    return stream.GetStatus() == StatusOk ? StatusOk : StatusFailed;
 }
 
 int GeometryNodeEffect::Load(Stream& stream)
@@ -150,7 +150,7 @@ int GeometryNodeEffect::Load(Stream& stream)
     Controller* controller = nullptr;
     if (stream.ReadOwnedObject(controller) == 0 && stream.CheckObjectType(controller, String(SkinControllerType)) == 0)
         SetSkinController(controller);
-    return stream.GetStatus() == 0 ? 0 : 1;
+    return stream.GetStatus() == StatusOk ? StatusOk : StatusFailed;
 }
 
 } // namespace Vorn

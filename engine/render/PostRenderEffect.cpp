@@ -8,6 +8,7 @@
 #include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SepiaTone.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Technique.h"
 #include "engine/resources/Buffer.h"
@@ -42,8 +43,8 @@ const char SepiaVertexProgram[] = "vs_1_1\n"
 // captured × (1 − p) + (luminance + tint) × p, with p, the diffuse red, clamped to [0, 1].
 const char SepiaPixelProgram[] = "ps.1.1\n"
                                  "def c0, 1.000000, 0.000000, 0.000000, 0.000000\n"
-                                 "def c1, 0.299000, 0.587000, 0.184000, 0.000000\n"
-                                 "def c2, 0.313726, 0.168627, -0.090196, 0.000000\n"
+                                 "def c1, " VORN_SEPIA_TEXT(VORN_SEPIA_LUMINANCE) ", 0.000000\n"
+                                 "def c2, " VORN_SEPIA_TEXT(VORN_SEPIA_TINT) ", 0.000000\n"
                                  "tex t0\n"
                                  "dp3 t1.rgb, c0, v0\n"
                                  "dp3 t2.rgb, t0, c1\n"
@@ -69,9 +70,9 @@ const char FilmVertexProgram[] = "vs_1_1\n"
 
 const char FilmPixelProgram[] = "ps.1.1\n"
                                 "def c0, 0.000000, 1.000000, 0.000000, 0.000000\n"
-                                "def c1, 0.299000, 0.587000, 0.184000, 0.000000\n"
+                                "def c1, " VORN_SEPIA_TEXT(VORN_SEPIA_LUMINANCE) ", 0.000000\n"
                                 "def c2, 1.000000, 0.000000, 0.000000, 0.000000\n"
-                                "def c3, 0.313726, 0.168627, -0.090196, 0.000000\n"
+                                "def c3, " VORN_SEPIA_TEXT(VORN_SEPIA_TINT) ", 0.000000\n"
                                 "tex t0\n"
                                 "dp3 t1.rgb, c0, v0\n"
                                 "dp3 t2.rgb, t0, c1\n"
@@ -163,7 +164,7 @@ protected:
         effect.BindScreenQuad(renderer);
         effect.ApplyLetterbox(renderer);
         renderer.Draw(0);
-        return 0;
+        return PassDraw;
     }
 };
 
@@ -178,7 +179,7 @@ protected:
         effect.BindScreenQuad(renderer);
         effect.RestoreViewport(renderer);
         renderer.Draw(0);
-        return 1;
+        return PassSkipChildren;
     }
 };
 
@@ -192,7 +193,7 @@ protected:
         effect.BeginCapture(renderer);
         renderer.Clear(ClearColor | ClearDepth, renderer.GetClearColor(), 1.0f, 0);
         renderer.Draw(0);
-        return 0;
+        return PassDraw;
     }
 };
 
@@ -263,7 +264,7 @@ protected:
         BindHalfTexel(renderer);
         renderer.Draw(2);
         effect.RestoreViewport(renderer);
-        return 1;
+        return PassSkipChildren;
     }
 
 private:
@@ -287,7 +288,7 @@ protected:
         BindPrograms(renderer, constants, 1);
         BindHalfTexel(renderer);
         renderer.Draw(2);
-        return 1;
+        return PassSkipChildren;
     }
 
 private:
@@ -325,7 +326,7 @@ protected:
         renderer.Draw(noise ? 2 : 0);
         if (isGrain)
             effect.RestoreViewport(renderer);
-        return 1;
+        return PassSkipChildren;
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/core/Log.h"
+#include "engine/core/Status.h"
 #include "engine/resources/ModuleManager.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/GeometryNode.h"
@@ -80,10 +81,10 @@ int Renderer::OpenWindow(int32_t modeIndex, const String& title, WindowHandle pa
 {
     if (window && CloseWindow() != 0) {
         LogError("Закрытие окна неудачно.");
-        return 1;
+        return StatusFailed;
     }
     if (modeIndex < 0 || modeIndex >= displayModes.GetCount())
-        return 3;
+        return StatusMissing;
     // A full-screen mode covers the screen from its corner at its own size.
     const DisplayMode& mode = *displayModes[modeIndex];
     const bool full = mode.fullScreen != 0;
@@ -95,7 +96,7 @@ int Renderer::OpenWindow(int32_t modeIndex, const String& title, WindowHandle pa
                            windowHeight) != 0) {
         window = nullptr;
         LogError("Создание окна неудачно.");
-        return 1;
+        return StatusFailed;
     }
     return CreateDevice(modeIndex, title, parent, x, y, width, height);
 }
@@ -105,15 +106,15 @@ int Renderer::CloseWindow()
     currentCamera = nullptr;
     currentGeometry = nullptr;
     if (ReleaseDevice() != 0)
-        return 1;
+        return StatusFailed;
     if (!window)
-        return 3;
+        return StatusMissing;
     if (DestroySystemWindow(window) != 0) {
         LogError("Закрытие окна неудачно.");
-        return 1;
+        return StatusFailed;
     }
     window = nullptr;
-    return 0;
+    return StatusOk;
 }
 
 int Renderer::BeginFrame()
@@ -122,7 +123,7 @@ int Renderer::BeginFrame()
     if (!currentCamera) {
         Camera* camera = new (std::nothrow) Camera();
         if (!camera)
-            return 1;
+            return StatusFailed;
         SetCamera(camera);
     }
     Camera& camera = *currentCamera;
@@ -207,27 +208,27 @@ int CreateRendererFromModule(const String& name)
     Module* module = nullptr;
     if (ModuleManager::LoadModule(name, &module) != 0 || !module) {
         LogWarning("Невозможно загрузить библиотеку рендерера [%s].", name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     CreateRendererFunction create = nullptr;
     if (FindFunction(*module, &create, String("CreateRenderer")) != 0 || !create) {
         LogError("В модуле не найдена функция создания рендерера [%s].", name.GetBuffer());
-        return 3;
+        return StatusMissing;
     }
     Renderer* created = nullptr;
     if (create(&created) != 0 || !created) {
         LogError("Создание рендерера [%s] неудачно.", name.GetBuffer());
-        return 1;
+        return StatusFailed;
     }
     currentRenderer = created;
     created->module = module;
-    return 0;
+    return StatusOk;
 }
 
 int DestroyRenderer()
 {
     currentRenderer = nullptr;
-    return 0;
+    return StatusOk;
 }
 
 } // namespace Vorn

@@ -85,10 +85,12 @@ public:
 
     // Window and device ---------------------------------------------------------------
     // Closes an open window first; creates the system window (full screen at 0, 0 with the
-    // mode's size, or windowed at the given rectangle) and then the device. Status 0, 1, 3.
+    // mode's size, or windowed at the given rectangle) and then the device. StatusOk,
+    // StatusFailed, or StatusMissing for a mode index outside the list.
     int OpenWindow(int32_t modeIndex, const String& title, WindowHandle parent, int32_t x, int32_t y,
                    int32_t windowWidth, int32_t windowHeight);
-    // Releases the device and every device object, then destroys the window. Status 0, 1, 3.
+    // Releases the device and every device object, then destroys the window. StatusOk,
+    // StatusFailed, or StatusMissing when no window is open.
     int CloseWindow();
     int32_t GetDisplayModeCount() const { return displayModes.GetCount(); }
     const DisplayMode* GetDisplayMode(int32_t index) const { return displayModes[index]; }
@@ -127,8 +129,8 @@ public:
     // Makes a default camera current when none is, brings the camera's matrices up to date
     // with its transform and resets its culling mask, hands its view and projection to the
     // device, begins the scene, runs the registered post-update controllers once and hands
-    // the camera to the frame camera function (the audio listener turns with it); 1 when
-    // the device is lost (the frame is skipped) or no camera could be made.
+    // the camera to the frame camera function (the audio listener turns with it);
+    // StatusFailed when the device is lost (the frame is skipped) or no camera could be made.
     int BeginFrame();
     // Draws the sorted geometry and presents.
     int EndFrame();
@@ -200,7 +202,7 @@ public:
     // Non-indexed; the primitive type comes from the current geometry node.
     virtual void Draw(int32_t primitiveCount) = 0;
     virtual int Clear(int32_t flags, const Color& color, float depth, int32_t stencil) = 0;
-    // 0, or 1 when the device is lost (the frame is skipped).
+    // StatusOk, or StatusFailed when the device is lost (the frame is skipped).
     virtual int BeginScene() = 0;
     virtual int Present() = 0;
     virtual void GetWorldMatrix(Matrix4& matrix) = 0;
@@ -268,7 +270,8 @@ private:
 // The current renderer, or null.
 Renderer* GetRenderer();
 // Loads the module, finds its "CreateRenderer" entry point and makes the renderer it
-// creates the current one. Status 0, 1 or 3; logged.
+// creates the current one. StatusOk; StatusFailed when the module makes no renderer;
+// StatusMissing when it cannot be loaded or has no such entry point. Logged.
 int CreateRendererFromModule(const String& name);
 // Lets go of the current renderer; always 0.
 int DestroyRenderer();

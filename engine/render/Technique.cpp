@@ -31,7 +31,7 @@ int Technique::AddPass(Pass* pass)
 {
     if (!pass)
         return StatusMissing;
-    return passes.Append(Pointer<Pass>(pass)) == 0 ? 0 : 2;
+    return passes.Append(Pointer<Pass>(pass)) == StatusOk ? StatusOk : StatusNoMemory;
 }
 
 } // namespace Vorn

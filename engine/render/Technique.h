@@ -31,7 +31,8 @@ public:
     // Null outside the array.
     Pass* GetPass(int32_t index) const;
     // Makes pass index the renderer's current pass, sets its states and binds what it
-    // needs. Non-zero: the pass is not drawn (also for an index outside the array).
+    // needs. The pass's answer (Pass.h), drawn only on PassDraw; StatusFailed for an index
+    // outside the array.
     int ApplyPass(int32_t index, Renderer& renderer);
     // Marks every pass changed so that the renderer rebuilds what it cached for it.
     void RefreshPasses();
@@ -40,7 +41,7 @@ public:
     void SetEffect(Effect* owner) { effect = owner; }
 
 protected:
-    // Status 0, 2 out of memory, 3 null pass.
+    // StatusOk, StatusNoMemory, or StatusMissing for a null pass.
     int AddPass(Pass* pass);
 
     Effect* effect; // raw: the effect owns the technique

@@ -12,11 +12,11 @@ class BmpImageCodec : public ImageCodec {
 public:
     BmpImageCodec();
 
-    // Status 0; 1 for a file that cannot be read or holds no uncompressed bitmap of 8 or
-    // 24 bits whose rows all lie within it; 3 for a null argument.
+    // StatusOk; StatusFailed for a file that cannot be read or holds no uncompressed bitmap
+    // of 8 or 24 bits whose rows all lie within it; StatusMissing for a null argument.
     int Load(VirtualFile* file, Image* image) override;
-    // Status 0; 1 for a null argument, an image without pixels or a file that cannot be
-    // written; 2 when memory runs out; 3 for a format other than RGB or 8-bit.
+    // StatusOk; StatusFailed for a null argument, an image without pixels or a file that
+    // cannot be written; StatusNoMemory; StatusMissing for a format other than RGB or 8-bit.
     int Save(VirtualFile* file, Image* image) override;
 };
 

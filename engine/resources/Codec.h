@@ -32,10 +32,11 @@ enum CodecKind : int32_t {
 
 class Codec;
 
-// A module's "CreateCodec" entry point: status 0 with the new codec, 2 out of memory.
+// A module's "CreateCodec" entry point: StatusOk with the new codec, StatusNoMemory.
 using CreateCodecFunction = int (*)(Codec** codec);
 
-// That entry point for a codec class with a default constructor; 3 for a null slot.
+// That entry point for a codec class with a default constructor; StatusMissing for a null
+// slot.
 template <class CodecClass>
 int CreateCodecOf(Codec** codec)
 {
@@ -51,9 +52,10 @@ public:
 
     virtual int32_t GetKind() const { return UnknownCodecKind; }
 
-    // 0 when the file's extension is one of this codec's, 1 when not, 3 for a null file.
+    // StatusOk when the file's extension is one of this codec's, StatusFailed when not,
+    // StatusMissing for a null file.
     int Accepts(const VirtualFile* file) const;
-    // Status 0, or 2 when the list cannot grow.
+    // StatusOk, or StatusNoMemory when the list cannot grow.
     int AddExtension(const String& extension);
     int32_t GetExtensionCount() const { return extensions.GetCount(); }
     const String& GetExtension(int32_t index) const { return extensions[index]; }
@@ -86,9 +88,9 @@ protected:
     // One picture's fields at once. A VolumeImage receiving a single picture becomes a
     // stack of one slice, so that its size always matches its buffer.
     static void SetPicture(Image* image, int32_t width, int32_t height, int32_t format, uint8_t* data);
-    // Opens the file for writing, writes the whole block and closes it; 0, or 1 when any
-    // of the three fails. Savers build their block first, so that a block that cannot be
-    // made leaves an existing file untouched.
+    // Opens the file for writing, writes the whole block and closes it; StatusOk, or
+    // StatusFailed when any of the three fails. Savers build their block first, so that a
+    // block that cannot be made leaves an existing file untouched.
     static int WriteWholeFile(VirtualFile* file, const uint8_t* block, int32_t size);
 };
 
@@ -109,8 +111,8 @@ public:
     int32_t GetKind() const override { return FileCodecKind; }
 
     virtual int Load(VirtualFile* archive, VirtualDirectory** directory, const String& password) = 0;
-    // Archives are never written: the file is only created empty. Status 0, or 1 for a
-    // null argument or a file that cannot be opened or closed.
+    // Archives are never written: the file is only created empty. StatusOk, or StatusFailed
+    // for a null argument or a file that cannot be opened or closed.
     virtual int Save(VirtualFile* archive, VirtualDirectory* directory);
 };
 

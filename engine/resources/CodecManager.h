@@ -14,7 +14,7 @@ class VirtualFile;
 
 namespace CodecManager {
 
-// Refused when null (3) or when the name is taken (1). As with modules, hand over a
+// Refused when null (StatusMissing) or when the name is taken (StatusFailed). As with modules, hand over a
 // codec held in a Pointer; the table takes its reference on success only.
 int RegisterCodec(Codec* codec);
 // The registered codec of that name, or else one made by the registered module of that
@@ -26,8 +26,8 @@ Codec* FindCodec(const String& name);
 Codec* FindCodecForFile(const VirtualFile* file);
 
 // Loads a scene file through the scene codec its extension selects. A file whose
-// extension belongs to a codec of another kind counts as having no codec. Status 0, 1
-// when the codec fails, 3 for a null file or no codec.
+// extension belongs to a codec of another kind counts as having no codec. StatusOk,
+// StatusFailed when the codec fails, StatusMissing for a null file or no codec.
 int LoadSceneFromFile(VirtualFile* file, Pointer<Object>& root);
 
 // One-time registration of the initialiser and the terminator with the engine.

@@ -11,12 +11,13 @@ class CubeImageCodec : public ImageCodec {
 public:
     CubeImageCodec();
 
-    // Status 0; 1 for a target that is no VolumeImage, a file that cannot be read, or a
-    // face that is missing, damaged or unlike the first; 3 for a null argument.
+    // StatusOk; StatusFailed for a target that is no VolumeImage, a file that cannot be
+    // read, or a face that is missing, damaged or unlike the first; StatusMissing for a null
+    // argument.
     int Load(VirtualFile* file, Image* image) override;
-    // Status 0; 1 for an image that is no VolumeImage of six slices with pixels, or a file
-    // that cannot be written; 2 when memory runs out; 3 for a null argument or a format
-    // other than RGB or RGBA.
+    // StatusOk; StatusFailed for an image that is no VolumeImage of six slices with pixels,
+    // or a file that cannot be written; StatusNoMemory; StatusMissing for a null argument or
+    // a format other than RGB or RGBA.
     int Save(VirtualFile* file, Image* image) override;
 };
 

@@ -20,7 +20,8 @@ VirtualDirectory* GetRoot();
 // The first hit of FindFile among the directories attached to the root, or null.
 VirtualFile* FindFile(const String& path);
 // Builds a directory from the archive through the file codec its extension selects and
-// attaches it to the root; the archive file stays the caller's. Status 0, 1, 2 or 3.
+// attaches it to the root; the archive file stays the caller's. StatusOk, StatusFailed,
+// StatusNoMemory or StatusMissing.
 int MountArchive(VirtualFile* archive, const String& password = String());
 // The same for a "MEDIADATA" resource of the program, mounted under the given name.
 int MountResourceArchive(int32_t id, const String& name, const String& password = String());

@@ -240,7 +240,7 @@ int Image::Save(Stream& stream)
 int Image::Load(Stream& stream)
 {
     const int status = LoadFields(stream, nullptr);
-    if (status == 0)
+    if (status == StatusOk)
         LogInfo("Изображение [%s] загружено.", name.GetBuffer());
     return status;
 }

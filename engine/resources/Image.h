@@ -40,7 +40,8 @@ public:
     // Bytes of the pixel buffer (times the depth for a VolumeImage).
     virtual int32_t GetDataSize() const;
 
-    // Through the codec that the file's extension selects. Status 0, 1 or 3; logged.
+    // Through the codec that the file's extension selects. StatusOk, StatusFailed or
+    // StatusMissing; logged.
     int LoadFromFile(VirtualFile* file);
     int SaveToFile(VirtualFile* file);
 
@@ -68,7 +69,8 @@ protected:
     int64_t GetPlaneSize() const;
     // Replaces the buffer with a fresh one of GetDataSize bytes (none when that is 0). A
     // size IsSaneSize refuses counts as memory running out. On failure the image is left
-    // empty (no sides, no pixels) so that its size and its buffer always agree. Status 0 or 2.
+    // empty (no sides, no pixels) so that its size and its buffer always agree. StatusOk or
+    // StatusNoMemory.
     int AllocateData(int32_t sliceCount);
     void FreeData();
     // The persistent fields after Object's part; depthField is the VolumeImage's depth,

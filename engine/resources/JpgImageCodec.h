@@ -18,13 +18,13 @@ public:
 
     JpgImageCodec();
 
-    // Status 0; 1 for a file that cannot be read, is no JPEG, has other than one or three
-    // colour channels or claims more pixels than its length can justify; 3 for a null
-    // argument.
+    // StatusOk; StatusFailed for a file that cannot be read, is no JPEG, has other than one
+    // or three colour channels or claims more pixels than its length can justify;
+    // StatusMissing for a null argument.
     int Load(VirtualFile* file, Image* image) override;
-    // Status 0; 1 for an image without pixels or a file (target or temporary) that cannot
-    // be written; 2 when memory runs out; 3 for a null argument or a format other than RGB
-    // or 8-bit.
+    // StatusOk; StatusFailed for an image without pixels or a file (target or temporary)
+    // that cannot be written; StatusNoMemory; StatusMissing for a null argument or a format
+    // other than RGB or 8-bit.
     int Save(VirtualFile* file, Image* image) override;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/core/HashTable.h"
 #include "engine/core/Named.h"
 #include "engine/core/RefCounted.h"
+#include "engine/core/Status.h"
 #include "engine/core/String.h"
 
 namespace Vorn {
@@ -20,7 +21,8 @@ class Module : public Named, public virtual RefCounted {
 public:
     explicit Module(const String& moduleName) : Named(moduleName) {}
 
-    // Status 0 with the entry point stored, 1 not found, 3 no place for the result.
+    // StatusOk with the entry point stored, StatusFailed when not found, StatusMissing when
+    // there is no place for the result.
     virtual int FindSymbol(void** symbol, const String& symbolName) = 0;
 
 protected:
@@ -34,7 +36,7 @@ int FindFunction(Module& module, Function* function, const String& symbolName)
 {
     void* symbol = nullptr;
     const int status = module.FindSymbol(&symbol, symbolName);
-    if (status == 0 && function)
+    if (status == StatusOk && function)
         *function = reinterpret_cast<Function>(symbol);
     return status;
 }
@@ -44,7 +46,8 @@ public:
     explicit StaticModule(const String& moduleName);
     ~StaticModule() override;
 
-    // Status 0 added, 1 a symbol of that name is present, 2 out of memory.
+    // StatusOk when added, StatusFailed when a symbol of that name is present,
+    // StatusNoMemory.
     int AddSymbol(const String& symbolName, void* symbol);
     template <class Function>
     int AddFunction(const String& symbolName, Function function)
@@ -75,9 +78,11 @@ private:
 };
 
 // Finds the file moduleName + ".dll" in the virtual file system and loads the library
-// from that file's path. The new module has no reference yet. Status 0, 1, 2 or 3.
+// from that file's path. The new module has no reference yet. StatusOk, StatusFailed,
+// StatusNoMemory or StatusMissing.
 int LoadDynamicModule(DynamicModule** module, const String& moduleName);
-// Frees the library and forgets its handle; the module object stays. Status 0, 1 or 3.
+// Frees the library and forgets its handle; the module object stays. StatusOk,
+// StatusFailed or StatusMissing.
 int UnloadDynamicModule(DynamicModule* module);
 
 } // namespace Vorn

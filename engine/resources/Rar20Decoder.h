@@ -26,8 +26,8 @@ public:
     // solidFollows says the next file may continue this one: the history is kept, and a
     // table block placed after the file's last symbol is taken over for it. Without it
     // the bytes go straight into the output and a continuation afterwards fails. A null
-    // outBuffer discards the bytes (they still become history). Returns 0 with a new[]
-    // buffer in *outBuffer, 1 for damaged data, 2 when memory runs out; after a failure
+    // outBuffer discards the bytes (they still become history). StatusOk with a new[]
+    // buffer in *outBuffer, StatusFailed for damaged data, StatusNoMemory; after a failure
     // the history is unusable until a file starts afresh.
     int DecodeFile(const uint8_t* packed, size_t packedSize, uint32_t unpackedSize, bool continueSolid,
                    bool solidFollows, uint8_t** outBuffer);

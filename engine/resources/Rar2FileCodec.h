@@ -11,8 +11,8 @@ class Rar2FileCodec : public FileCodec {
 public:
     Rar2FileCodec();
 
-    // Logs nothing itself. Status 0 with the new tree; 1 when the archive cannot be
-    // opened or closed; 2 out of memory; 3 for a null argument. Data that is not an
+    // Logs nothing itself. StatusOk with the new tree; StatusFailed when the archive cannot
+    // be opened or closed; StatusNoMemory; StatusMissing for a null argument. Data that is not an
     // archive gives an empty directory, and an entry that fails to extract (damaged,
     // unsupported, wrong password) a file with no data, which refuses to open.
     int Load(VirtualFile* archive, VirtualDirectory** directory, const String& password) override;

@@ -11,7 +11,8 @@ class StrSceneCodec : public SceneCodec {
 public:
     StrSceneCodec();
 
-    // Status 0; 1 when the file cannot be opened, read or written; 3 for a null file.
+    // StatusOk; StatusFailed when the file cannot be opened, read or written; StatusMissing
+    // for a null file.
     int Load(VirtualFile* file, Pointer<Object>& root) override;
     int Save(VirtualFile* file, Object* root) override;
 };

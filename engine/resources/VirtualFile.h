@@ -35,12 +35,13 @@ public:
     String GetExtension() const;
 
     // Open in mode 0 reads the whole file into the buffer; Close in mode 1 or 2 writes
-    // the buffer up to the position. Both reset the stream. Status 0, 1, or 2.
+    // the buffer up to the position. Both reset the stream. StatusOk, StatusFailed or
+    // StatusNoMemory.
     virtual int Open(int32_t openMode);
     virtual int Close();
     virtual bool IsOpen() const { return handle != nullptr; }
 
-    // Refused (status 1, logged) while closed, and for the direction the mode forbids.
+    // Refused (StatusFailed, logged) while closed, and for the direction the mode forbids.
     int Write(const void* source, int32_t byteCount) override;
     int Read(void* destination, int32_t byteCount) override;
     // Open for writing: the bytes written so far; open for reading: the file's length.

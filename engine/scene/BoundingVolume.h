@@ -24,7 +24,7 @@ struct Ray {
 class BoundingVolume : public Object {
     VORN_DECLARE_CLASS(BoundingVolume)
 public:
-    // Status results: 0 success, 3 null argument (logged as a warning).
+    // Status results: StatusOk, or StatusMissing for a null argument (logged as a warning).
     virtual int32_t GetBoundType() const = 0;
     // Fits the volume around every vertex of the buffer.
     virtual int ComputeFromData(const Vector3Buffer* vertices) = 0;

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Status.h"
 #include "engine/core/Stream.h"
+#include "engine/render/Pass.h"
 #include "engine/render/Renderer.h"
 
 namespace Vorn {
@@ -151,7 +152,7 @@ void GeometryNode::DrawSorted(Renderer& renderer)
     Array<Light*>& lights = renderer.GetEnabledLights();
     // The count is asked again before each pass: applying one may change it.
     for (int32_t pass = 0; pass < effect->GetPassCount(); ++pass) {
-        if (effect->ApplyPass(pass, renderer) != 0)
+        if (effect->ApplyPass(pass, renderer) != PassDraw)
             continue;
         renderer.DrawCurrentGeometry();
         while (lights.GetCount() > 0) {

@@ -15,15 +15,16 @@ class SceneNode;
 class SceneAuthoring {
 public:
     // Puts the child in the parent's first empty slot, or appends it (the array grows by
-    // the parent's increment), and makes the parent its parent. Status 0; 1 when the
-    // child already has a parent, is the parent itself or one of its ancestors, or the
-    // array cannot grow; 2 out of memory; 3 null child.
+    // the parent's increment), and makes the parent its parent. StatusOk; StatusFailed
+    // when the child already has a parent, is the parent itself or one of its ancestors,
+    // or the array cannot grow; StatusNoMemory; StatusMissing for a null child.
     static int AttachChild(SceneNode& parent, Node* child);
     // Puts the child in slot index (0 <= index < the children count), releasing the node
     // that was there and clearing its parent. A null child empties the slot. Status as
-    // AttachChild, and 1 for an index outside the array.
+    // AttachChild, and StatusFailed for an index outside the array.
     static int SetChild(SceneNode& parent, int32_t index, Node* child);
-    // Empties the slot that holds the child; status 0, or 3 when it is not a child here.
+    // Empties the slot that holds the child; StatusOk, or StatusMissing when it is not a
+    // child here.
     static int DetachChild(SceneNode& parent, Node* child);
 };
 

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Status.h"
 #include "engine/core/Stream.h"
+#include "engine/render/Pass.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneNodeEffect.h"
 
@@ -167,7 +168,7 @@ void SceneNode::Draw(Renderer& renderer)
             continue;
         // The count is asked again before each pass: applying one may change it.
         for (int32_t pass = 0; pass < effect->GetPassCount(); ++pass) {
-            if (effect->ApplyPass(pass, renderer) != 0)
+            if (effect->ApplyPass(pass, renderer) != PassDraw)
                 continue;
             for (int32_t i = 0; i < children.GetCount(); ++i)
                 if (Node* child = children[i].Get())

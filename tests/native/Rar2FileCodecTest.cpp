@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Platform.h"
+#include "engine/core/ResourceNumbers.h"
 #include "engine/resources/Codec.h"
 #include "engine/resources/CodecManager.h"
 #include "engine/resources/FileManager.h"
@@ -202,7 +203,7 @@ TEST_F(Rar2FileCodecTest, EncryptedEntriesNeedThePassword)
     }
 }
 
-// The program's own two archives, as resources 134 and 227.
+// The program's own two archives, as its resources.
 TEST_F(Rar2FileCodecTest, ResourceArchivesMountInOrderAndMediaIsSearchedFirst)
 {
     const std::vector<uint8_t> text = VornTest::MakeText(5000, 7);
@@ -217,12 +218,12 @@ TEST_F(Rar2FileCodecTest, ResourceArchivesMountInOrderAndMediaIsSearchedFirst)
         { "Main.STR", "scene bytes", false },
         { "Shared.txt", "from media", false },
     });
-    RegisterMediaResource(134, custom.data(), static_cast<int32_t>(custom.size()));
-    RegisterMediaResource(227, media.data(), static_cast<int32_t>(media.size()));
+    RegisterMediaResource(VORN_RESOURCE_UI_ARCHIVE, custom.data(), static_cast<int32_t>(custom.size()));
+    RegisterMediaResource(VORN_RESOURCE_SCENE_ARCHIVE, media.data(), static_cast<int32_t>(media.size()));
 
     LogCapture log;
-    ASSERT_EQ(FileManager::MountResourceArchive(134, String("CustomData.rar2")), 0);
-    ASSERT_EQ(FileManager::MountResourceArchive(227, String("Media.rar2")), 0);
+    ASSERT_EQ(FileManager::MountResourceArchive(VORN_RESOURCE_UI_ARCHIVE, String("CustomData.rar2")), 0);
+    ASSERT_EQ(FileManager::MountResourceArchive(VORN_RESOURCE_SCENE_ARCHIVE, String("Media.rar2")), 0);
     EXPECT_TRUE(log.Contains("INFO. Директория [CustomData.rar2] добавлена к директории []."));
     EXPECT_FALSE(log.Contains("INFO. Директория [Media.rar2] добавлена к директории []."));
     EXPECT_TRUE(log.Contains("INFO. Удаляется файл [Media.rar2].")); // the borrowed resource file

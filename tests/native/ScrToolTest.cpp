@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ResourceNumbers.h"
 #include "tools/vorn-scr/PeResources.h"
 
 using namespace VornScr;
@@ -67,11 +68,12 @@ Resource Make(ResourceName type, ResourceName name, uint16_t language, std::vect
 
 std::vector<Resource> SampleResources()
 {
-    return { Make(ResourceName::Text("MEDIADATA"), ResourceName::Number(227), 1033, { 1, 2, 3, 4, 5 }),
-             Make(ResourceName::Text("MEDIADATA"), ResourceName::Number(134), 1033, std::vector<uint8_t>(300, 7)),
-             Make(ResourceName::Text("MEDIADATA"), ResourceName::Number(239), 0, { 9 }),
-             Make(ResourceName::Text("MEDIADATA"), ResourceName::Number(239), 1049, { 10, 11 }),
-             Make(ResourceName::Text("BASS"), ResourceName::Number(108), 0, {}),
+    const ResourceName media = ResourceName::Text("MEDIADATA");
+    return { Make(media, ResourceName::Number(VORN_RESOURCE_SCENE_ARCHIVE), 1033, { 1, 2, 3, 4, 5 }),
+             Make(media, ResourceName::Number(VORN_RESOURCE_UI_ARCHIVE), 1033, std::vector<uint8_t>(300, 7)),
+             Make(media, ResourceName::Number(VORN_RESOURCE_DEFAULTS), 0, { 9 }),
+             Make(media, ResourceName::Number(VORN_RESOURCE_DEFAULTS), 1049, { 10, 11 }),
+             Make(ResourceName::Text("BASS"), ResourceName::Number(VORN_RESOURCE_AUDIO_LIBRARY), 0, {}),
              Make(ResourceName::Number(5), ResourceName::Text("Settings"), 1049, { 42 }) };
 }
 

@@ -15,6 +15,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
+#include "engine/core/ResourceNumbers.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/resources/CodecManager.h"
@@ -151,7 +152,7 @@ protected:
     static void SetUpTestSuite()
     {
         std::string error;
-        archive = new std::string(ReadSaverResource(134, &error));
+        archive = new std::string(ReadSaverResource(VORN_RESOURCE_UI_ARCHIVE, &error));
         ASSERT_FALSE(archive->empty()) << error;
     }
     static void TearDownTestSuite()

@@ -17,6 +17,7 @@
 
 #include "engine/core/Array.h"
 #include "engine/core/Engine.h"
+#include "engine/core/ResourceNumbers.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/CodecManager.h"
 #include "engine/resources/FileManager.h"
@@ -77,7 +78,7 @@ std::vector<std::string> TownTextureNames()
 {
     std::vector<std::string> names;
     std::string error;
-    const std::string archive = ReadSaverResource(227, &error);
+    const std::string archive = ReadSaverResource(VORN_RESOURCE_SCENE_ARCHIVE, &error);
     EXPECT_FALSE(archive.empty()) << error;
     if (archive.empty() || Engine::Initialize() != 0)
         return names;

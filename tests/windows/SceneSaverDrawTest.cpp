@@ -21,6 +21,7 @@
 #include "engine/audio/SoundNode2.h"
 #include "engine/core/Array.h"
 #include "engine/core/MathUtil.h"
+#include "engine/core/ResourceNumbers.h"
 #include "engine/render/ColorEffect.h"
 #include "engine/render/PostRenderEffect.h"
 #include "engine/render/Texture.h"
@@ -213,8 +214,8 @@ protected:
     // The saver's own start-up steps after the loading screen, with both archives mounted.
     void StartTown()
     {
-        MountSaverArchive(134, "CustomData.rar2");
-        MountSaverArchive(227, "Media.rar2");
+        MountSaverArchive(VORN_RESOURCE_UI_ARCHIVE, "CustomData.rar2");
+        MountSaverArchive(VORN_RESOURCE_SCENE_ARCHIVE, "Media.rar2");
         ASSERT_EQ(saver->CreateLoaderVisuals(), 0);
         ASSERT_EQ(saver->CreateSaverData(), 0);
         ASSERT_EQ(saver->CacheSaverData(), 0);
@@ -352,7 +353,7 @@ TEST_F(SceneSaverDraw, SceneWithoutCameraSetsNeverFades)
         VirtualDirectory* media = new VirtualDirectory(String("Media.rar2"));
         ASSERT_EQ(media->AttachFile(file), 0);
         ASSERT_EQ(FileManager::GetRoot()->AttachDirectory(media), 0);
-        MountSaverArchive(134, "CustomData.rar2");
+        MountSaverArchive(VORN_RESOURCE_UI_ARCHIVE, "CustomData.rar2");
 
         saver = new TestSceneSaver();
         ASSERT_EQ(saver->CreateLoaderVisuals(), 0);

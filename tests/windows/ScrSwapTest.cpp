@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/core/ResourceNumbers.h"
 #include "tests/windows/support/SaverProcess.h"
 
 namespace {
@@ -44,13 +45,16 @@ TEST(ScrSwapTest, SwappedSaverCarriesTheNewSceneArchiveAndEverythingElseUnchange
     const std::string archive = ReadWholeFile(std::wstring(swapDirectory) + L"\\Media.rar2");
     ASSERT_FALSE(archive.empty());
     const WORD english = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
-    EXPECT_EQ(MediaData(copy, 227, english), archive);
-    EXPECT_NE(MediaData(original, 227, english), archive);
+    EXPECT_EQ(MediaData(copy, VORN_RESOURCE_SCENE_ARCHIVE, english), archive);
+    EXPECT_NE(MediaData(original, VORN_RESOURCE_SCENE_ARCHIVE, english), archive);
     const struct {
         int number;
         WORD language;
-    } kept[] = { { 134, english }, { 229, 0 }, { 229, MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA) }, { 239, 0 },
-                 { 239, MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA) } };
+    } kept[] = { { VORN_RESOURCE_UI_ARCHIVE, english },
+                 { VORN_RESOURCE_STRINGS, 0 },
+                 { VORN_RESOURCE_STRINGS, MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA) },
+                 { VORN_RESOURCE_DEFAULTS, 0 },
+                 { VORN_RESOURCE_DEFAULTS, MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA) } };
     for (const auto& k : kept) {
         const std::string before = MediaData(original, k.number, k.language);
         EXPECT_NE(before, "<missing>") << k.number;

@@ -1,6 +1,6 @@
-// The sound manager with the real library, carried as resource BASS 108 by this program as by
-// the saver: start-up and shut-down log lines, one load however often the initialiser runs, no
-// temporary file left behind; sound nodes loaded from a scene and heard through WAV capture,
+// The sound manager with the real library, carried as the BASS resource by this program as
+// by the saver: start-up and shut-down log lines, one load however often the initialiser
+// runs, no temporary file left behind; sound nodes loaded from a scene and heard through WAV capture,
 // where their levels are measured against the 3D rules; and the real saver's log with and
 // without an audio device. Two ctest entries run this program, as for the library's own test.
 #include <gtest/gtest.h>

@@ -21,6 +21,7 @@
 #include "engine/animation/ClockMinuteController.h"
 #include "engine/animation/ScreensaverController.h"
 #include "engine/core/Array.h"
+#include "engine/core/ResourceNumbers.h"
 #include "engine/resources/CodecManager.h"
 #include "engine/resources/FileManager.h"
 #include "engine/resources/VirtualDirectory.h"
@@ -260,8 +261,8 @@ protected:
 
     void StartTown()
     {
-        MountSaverArchive(134, "CustomData.rar2");
-        MountSaverArchive(227, "Media.rar2");
+        MountSaverArchive(VORN_RESOURCE_UI_ARCHIVE, "CustomData.rar2");
+        MountSaverArchive(VORN_RESOURCE_SCENE_ARCHIVE, "Media.rar2");
         ASSERT_EQ(saver->CreateLoaderVisuals(), 0);
         ASSERT_EQ(saver->CreateSaverData(), 0);
         ASSERT_EQ(saver->CacheSaverData(), 0);

@@ -1,4 +1,4 @@
-// The user-interface archive as the saver carries it: resource MEDIADATA 134 of the built
+// The user-interface archive as the saver carries it: MEDIADATA resource VORN_RESOURCE_UI_ARCHIVE of the built
 // Dustvale.scr, read through the real Win32 resource functions (the saver loaded as a data
 // file), mounted as "CustomData.rar2" and every picture decoded through the Windows build's
 // image codecs with the size and format the host draws it at.
@@ -12,6 +12,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Pointer.h"
+#include "engine/core/ResourceNumbers.h"
 #include "engine/resources/CodecManager.h"
 #include "engine/resources/FileManager.h"
 #include "engine/resources/Image.h"
@@ -34,7 +35,7 @@ namespace {
 TEST(UiArchive, SaverCarriesEveryUserInterfacePicture)
 {
     std::string error;
-    const std::string archive = ReadSaverResource(134, &error);
+    const std::string archive = ReadSaverResource(VORN_RESOURCE_UI_ARCHIVE, &error);
     ASSERT_FALSE(archive.empty()) << error;
     {
         MemoryFile file{ String("CustomData.rar2") };

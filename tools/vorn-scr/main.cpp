@@ -3,8 +3,9 @@
 //   vorn-scr list IN.scr
 //   vorn-scr swap IN.scr OUT.scr --media FILE.rar2 [--ui FILE.rar2]
 // list prints one line per resource: type, name, language and size in bytes. swap writes a
-// copy of IN.scr whose "MEDIADATA" 227 (the scene archive) and, with --ui, 134 (the
-// interface archive) hold the given files; every other resource stays as it was.
+// copy of IN.scr whose "MEDIADATA" resources VORN_RESOURCE_SCENE_ARCHIVE (the scene archive)
+// and, with --ui, VORN_RESOURCE_UI_ARCHIVE (the interface archive) hold the given files;
+// every other resource stays as it was.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,13 +14,14 @@
 #include <vector>
 
 #include "PeResources.h"
+#include "engine/core/ResourceNumbers.h"
 
 using namespace VornScr;
 
 namespace {
 
-constexpr uint16_t MediaArchiveNumber = 227;
-constexpr uint16_t UiArchiveNumber = 134;
+constexpr uint16_t MediaArchiveNumber = VORN_RESOURCE_SCENE_ARCHIVE;
+constexpr uint16_t UiArchiveNumber = VORN_RESOURCE_UI_ARCHIVE;
 
 int Usage()
 {

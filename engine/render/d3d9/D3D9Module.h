@@ -6,9 +6,10 @@ namespace Vorn {
 
 class Renderer;
 
-// The module's "CreateRenderer": 1 when a current renderer already exists, when the slot
-// is null, when the system has no "d3d9.dll" or when the renderer cannot be allocated;
-// otherwise a new Direct3D 9 renderer is stored in the slot and the result is 0.
+// The module's "CreateRenderer": StatusFailed when a current renderer already exists, when
+// the slot is null, when the system has no "d3d9.dll" or when the renderer cannot be
+// allocated; otherwise a new Direct3D 9 renderer is stored in the slot and the result is
+// StatusOk.
 int CreateD3D9Renderer(Renderer** slot);
 
 } // namespace Vorn

@@ -18,8 +18,8 @@ struct Rar20EncoderStats {
     uint32_t audioBytes; // bytes coded in multimedia mode
 };
 
-// Compresses size bytes. Returns 0 with a new[] buffer in *outBuffer (null for empty input)
-// and its size, 2 when memory runs out, 3 for a null argument.
+// Compresses size bytes. StatusOk with a new[] buffer in *outBuffer (null for empty input)
+// and its size, StatusNoMemory, or StatusMissing for a null argument.
 int CompressRar20(const uint8_t* data, uint32_t size, uint8_t** outBuffer, uint32_t* outSize,
                   Rar20EncoderStats* stats = nullptr);
 

@@ -18,8 +18,8 @@ struct RarWriterEntry {
     uint32_t attributes;  // DOS attributes; 0 means 0x20 for files, 0x10 for directories
 };
 
-// Returns 0 with a new[] buffer, 1 for an entry the format cannot hold (empty name, name
-// over 259 bytes), 2 when memory runs out, 3 for a null argument.
+// StatusOk with a new[] buffer, StatusFailed for an entry the format cannot hold (empty
+// name, name over 259 bytes), StatusNoMemory, or StatusMissing for a null argument.
 int WriteRarArchive(const RarWriterEntry* entries, int count, uint8_t** outBuffer, size_t* outSize);
 
 } // namespace Vorn

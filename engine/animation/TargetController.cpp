@@ -1,9 +1,12 @@
-#include "engine/animation/TargetAim.h"
+#include "engine/animation/TargetController.h"
 
 #include <cmath>
 
+#include "engine/core/Log.h"
 #include "engine/core/Matrix3.h"
 #include "engine/core/Quaternion.h"
+#include "engine/core/Status.h"
+#include "engine/core/Stream.h"
 #include "engine/scene/Node.h"
 
 namespace Vorn {
@@ -51,6 +54,44 @@ Vector3 RightAxis(const Node& node, const Vector3& direction)
 }
 
 } // namespace
+
+TargetController::TargetController(const String& controllerName, const Rtti& aimed, const char* owner)
+    : Controller(controllerName), aimedType(aimed), targetOwner(owner), target(nullptr)
+{
+}
+
+void TargetController::Update(double)
+{
+    if (!active || !target || !controlledObject || !controlledObject->IsKindOf(aimedType))
+        return;
+    AimAtTarget(*static_cast<Node*>(controlledObject), *target);
+}
+
+int TargetController::Save(Stream& stream)
+{
+    if (Controller::Save(stream) != StatusOk) {
+        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name.GetBuffer(), GetID());
+        return StatusFailed;
+    }
+    if (stream.WriteObject(target) != StatusOk) {
+        LogError("Невозможно сохранить цель %s. Имя[%s] ID[%d]", targetOwner, name.GetBuffer(), GetID());
+        return StatusFailed;
+    }
+    return StatusOk;
+}
+
+int TargetController::Load(Stream& stream)
+{
+    if (Controller::Load(stream) != StatusOk) {
+        LogError("Невозможно загрузить родительские данные. ID[%d]", GetID());
+        return StatusFailed;
+    }
+    if (stream.ReadBorrowedObject(target) != StatusOk) {
+        LogError("Невозможно загрузить цель %s. ID[%d] Имя[%s]", targetOwner, GetID(), name.GetBuffer());
+        return StatusFailed;
+    }
+    return StatusOk;
+}
 
 bool LookAt(Node& node, const Vector3& direction)
 {
