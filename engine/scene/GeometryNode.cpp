@@ -162,37 +162,29 @@ void GeometryNode::DrawSorted(Renderer& renderer)
     }
 }
 
-namespace {
-
-// How a primitive type groups its indices: a list takes `perPrimitive` indices for each
-// primitive, a strip makes one primitive of each index after its first `shared`.
-struct IndexGrouping {
-    int32_t perPrimitive;
-    int32_t shared; // -1 for a list
-};
-
 IndexGrouping GroupingOf(int32_t primitiveType)
 {
     switch (primitiveType) {
     case PrimitiveLines:
-        return { 2, -1 };
+        return { 2, 0 };
     case PrimitiveTriangles:
-        return { 3, -1 };
+        return { 3, 0 };
     case PrimitiveLineStrip:
         return { 1, 1 };
     case PrimitiveTriangleStrip:
         return { 1, 2 };
     default: // points, and codes no device draws
-        return { 1, -1 };
+        return { 1, 0 };
     }
 }
 
-int32_t PrimitivesOf(const IndexGrouping& grouping, int32_t numIndices)
+int32_t IndexGrouping::PrimitivesOf(int32_t numIndices) const
 {
-    if (grouping.shared < 0)
-        return numIndices / grouping.perPrimitive;
-    return numIndices > grouping.shared ? numIndices - grouping.shared : 0;
+    const int32_t count = numIndices / perPrimitive - shared;
+    return count > 0 ? count : 0;
 }
+
+namespace {
 
 bool Inside(int32_t index, int32_t numVertices)
 {
@@ -205,7 +197,7 @@ bool Inside(int32_t index, int32_t numVertices)
 int32_t KeepInside(const int32_t* values, int32_t numIndices, int32_t numVertices, const IndexGrouping& grouping,
                    int32_t* target)
 {
-    if (grouping.shared >= 0) {
+    if (grouping.IsStrip()) {
         int32_t kept = 0;
         for (; kept < numIndices && Inside(values[kept], numVertices); ++kept)
             if (target)
@@ -244,7 +236,7 @@ void GeometryNode::CheckIndices()
         const IndexGrouping grouping = GroupingOf(GetPrimitiveType());
         const int32_t numKept = KeepInside(values, numIndices, numVertices, grouping, nullptr);
         LogWarning("Индексы вне буфера вершин [%d]: отброшено примитивов [%d]. ID[%d] Имя[%s]", numVertices,
-                   PrimitivesOf(grouping, numIndices) - PrimitivesOf(grouping, numKept), GetID(),
+                   grouping.PrimitivesOf(numIndices) - grouping.PrimitivesOf(numKept), GetID(),
                    GetName().GetBuffer());
         IntBuffer* checked = new (std::nothrow) IntBuffer(numKept);
         if (checked && (numKept == 0 || checked->GetElements())) {

@@ -26,6 +26,18 @@ enum PrimitiveType : int32_t {
     PrimitiveTypeCount = 5,
 };
 
+// How a primitive type uses its indices: a list takes `perPrimitive` indices for each
+// primitive; a strip (one index a primitive) shares the `shared` indices before it.
+struct IndexGrouping {
+    int32_t perPrimitive;
+    int32_t shared; // 0 for a list
+    // The primitives `numIndices` indices make, 0 when they are too few.
+    int32_t PrimitivesOf(int32_t numIndices) const;
+    bool IsStrip() const { return shared > 0; }
+};
+// The grouping of a PrimitiveType; codes outside the type are grouped as points.
+IndexGrouping GroupingOf(int32_t primitiveType);
+
 class GeometryNode : public Node {
     VORN_DECLARE_CLASS(GeometryNode)
 public:

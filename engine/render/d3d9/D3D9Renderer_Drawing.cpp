@@ -189,31 +189,22 @@ constexpr DWORD argumentModifiers[] = {
 };
 static_assert(RowCount(argumentModifiers) == TextureStage::ModifierCount, "one row per Modifier");
 
-struct Primitive {
-    D3DPRIMITIVETYPE type;
-    int32_t indicesPerPrimitive;
-    int32_t sharedIndices; // indices the primitives share: n / per - shared primitives
+// The device's primitive type of each PrimitiveType, whose indices group as GroupingOf says.
+constexpr D3DPRIMITIVETYPE primitiveTypes[] = {
+    D3DPT_POINTLIST,     // PrimitivePoints
+    D3DPT_LINELIST,      // PrimitiveLines
+    D3DPT_LINESTRIP,     // PrimitiveLineStrip
+    D3DPT_TRIANGLELIST,  // PrimitiveTriangles
+    D3DPT_TRIANGLESTRIP, // PrimitiveTriangleStrip
 };
-constexpr Primitive primitives[] = {
-    { D3DPT_POINTLIST, 1, 0 },     // PrimitivePoints
-    { D3DPT_LINELIST, 2, 0 },      // PrimitiveLines
-    { D3DPT_LINESTRIP, 1, 1 },     // PrimitiveLineStrip
-    { D3DPT_TRIANGLELIST, 3, 0 },  // PrimitiveTriangles
-    { D3DPT_TRIANGLESTRIP, 1, 2 }, // PrimitiveTriangleStrip
-};
-static_assert(RowCount(primitives) == PrimitiveTypeCount, "one row per PrimitiveType");
+static_assert(RowCount(primitiveTypes) == PrimitiveTypeCount, "one row per PrimitiveType");
 
-const Primitive* FindPrimitive(const GeometryNode* node)
+const D3DPRIMITIVETYPE* FindPrimitiveType(const GeometryNode* node)
 {
     if (!node)
         return nullptr;
     const int32_t type = node->GetPrimitiveType();
-    return type >= 0 && type <= PrimitiveTriangleStrip ? &primitives[type] : nullptr;
-}
-
-int32_t PrimitiveCount(const Primitive& primitive, int32_t numIndices)
-{
-    return numIndices / primitive.indicesPerPrimitive - primitive.sharedIndices;
+    return type >= 0 && type < PrimitiveTypeCount ? &primitiveTypes[type] : nullptr;
 }
 
 // Vertex element type and stride of a buffer of one to four float components.
@@ -609,13 +600,13 @@ void D3D9Renderer::DrawCurrentGeometry()
     if (!BeginDraw())
         return;
     const GeometryNode* node = currentGeometry.Get();
-    const Primitive* primitive = FindPrimitive(node);
+    const D3DPRIMITIVETYPE* primitive = FindPrimitiveType(node);
     if (!primitive || !node->vertices || !node->indices)
         return;
-    const int32_t numPrimitives = PrimitiveCount(*primitive, node->indices->GetCount());
+    const int32_t numPrimitives = GroupingOf(node->GetPrimitiveType()).PrimitivesOf(node->indices->GetCount());
     if (numPrimitives <= 0 || !Addressable(node->vertices->GetCount()))
         return;
-    device->DrawIndexedPrimitive(primitive->type, 0, 0, UINT(node->vertices->GetCount()), 0, UINT(numPrimitives));
+    device->DrawIndexedPrimitive(*primitive, 0, 0, UINT(node->vertices->GetCount()), 0, UINT(numPrimitives));
     ++drawCallCount;
 }
 
@@ -638,12 +629,12 @@ void D3D9Renderer::DrawIndexedStreams(Buffer* positions, IntBuffer* indices, Vec
         if (extraStreams[i])
             if (IDirect3DVertexBuffer9* extra = AcquireVertexBuffer(*extraStreams[i], false))
                 device->SetStreamSource(1 + i, extra, 0, 16);
-    const Primitive* primitive = FindPrimitive(currentGeometry.Get());
+    const D3DPRIMITIVETYPE* primitive = FindPrimitiveType(currentGeometry.Get());
     if (!primitive)
         return;
-    const int32_t numPrimitives = PrimitiveCount(*primitive, indices->GetCount());
+    const int32_t numPrimitives = GroupingOf(currentGeometry->GetPrimitiveType()).PrimitivesOf(indices->GetCount());
     if (numPrimitives > 0 && Addressable(positions->GetCount())) {
-        device->DrawIndexedPrimitive(primitive->type, 0, 0, UINT(positions->GetCount()), 0, UINT(numPrimitives));
+        device->DrawIndexedPrimitive(*primitive, 0, 0, UINT(positions->GetCount()), 0, UINT(numPrimitives));
         ++drawCallCount;
     }
 }
@@ -653,9 +644,9 @@ void D3D9Renderer::Draw(int32_t primitiveCount)
 {
     if (!BeginDraw())
         return;
-    const Primitive* primitive = FindPrimitive(currentGeometry.Get());
+    const D3DPRIMITIVETYPE* primitive = FindPrimitiveType(currentGeometry.Get());
     if (primitive && primitiveCount > 0) {
-        device->DrawPrimitive(primitive->type, 0, UINT(primitiveCount));
+        device->DrawPrimitive(*primitive, 0, UINT(primitiveCount));
         ++drawCallCount;
     }
 }
