@@ -82,6 +82,25 @@ protected:
     }
 };
 
+// A scene node's record by hand, up to its child list: the counts as given, then the
+// child references or records the caller appends.
+std::vector<uint8_t> SceneNodeRecordHead(int32_t id, const char* name, int32_t numEffects, int32_t numChildren)
+{
+    Stream out(0, 256);
+    out.WriteInt32(id);
+    out.WriteString(String("Vorn.SceneNode"));
+    out.WriteString(String(name));
+    out.WriteInt32(0);  // controllers
+    out.WriteInt32(-1); // parent
+    out.WriteTransform(Transform());
+    out.WriteInt32(0); // bound type
+    out.WriteBool(true);
+    out.WriteInt32(numEffects);
+    out.WriteInt32(numChildren);
+    out.WriteInt32(2); // increment
+    return WrittenBytes(out);
+}
+
 } // namespace
 
 TEST_F(SceneNodeTest, WorldTransformsFollowTheParentUnlessSwitchedOff)
@@ -298,21 +317,13 @@ TEST_F(SceneNodeTest, HostileChildListsAreRefused)
     // A valid node whose children are the given references, by hand.
     auto nodeRecord = [](int32_t id, int32_t numChildren, std::vector<int32_t> refs, int32_t numEffects = 0,
                          const char* name = "n") {
-        Stream out(0, 256);
-        out.WriteInt32(id);
-        out.WriteString(String("Vorn.SceneNode"));
-        out.WriteString(String(name));
-        out.WriteInt32(0);               // controllers
-        out.WriteInt32(-1);              // parent
-        out.WriteTransform(Transform());
-        out.WriteInt32(0);               // bound type
-        out.WriteBool(true);
-        out.WriteInt32(numEffects);
-        out.WriteInt32(numChildren);
-        out.WriteInt32(2);               // increment
+        Stream out(0, 16);
+        std::vector<uint8_t> bytes = SceneNodeRecordHead(id, name, numEffects, numChildren);
         for (int32_t ref : refs)
             out.WriteInt32(ref);
-        return WrittenBytes(out);
+        const std::vector<uint8_t> written = WrittenBytes(out);
+        bytes.insert(bytes.end(), written.begin(), written.end());
+        return bytes;
     };
     struct Case {
         const char* label;
@@ -354,19 +365,7 @@ TEST_F(SceneNodeTest, HostileChildListsAreRefused)
 TEST_F(SceneNodeTest, ChildListedTwiceIsRefusedSayingWhy)
 {
     auto nodeRecord = [](int32_t id, const char* name, std::vector<std::vector<uint8_t>> children) {
-        Stream out(0, 256);
-        out.WriteInt32(id);
-        out.WriteString(String("Vorn.SceneNode"));
-        out.WriteString(String(name));
-        out.WriteInt32(0);  // controllers
-        out.WriteInt32(-1); // parent
-        out.WriteTransform(Transform());
-        out.WriteInt32(0); // bound type
-        out.WriteBool(true);
-        out.WriteInt32(0); // effects
-        out.WriteInt32(int32_t(children.size()));
-        out.WriteInt32(2); // increment
-        std::vector<uint8_t> bytes = WrittenBytes(out);
+        std::vector<uint8_t> bytes = SceneNodeRecordHead(id, name, 0, int32_t(children.size()));
         for (const std::vector<uint8_t>& child : children)
             bytes.insert(bytes.end(), child.begin(), child.end());
         return bytes;
