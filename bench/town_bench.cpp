@@ -5,9 +5,13 @@
 // it makes). Two baselines measured in the same run, on the same device and window: the
 // same tour with the scene's film effect taken off the root, and the bare renderer's
 // clear-and-present loop for as many frames. Then the shots one by one, busiest first.
-// Figures only; the goals are printed beside them.
+// Then the device calls of an average frame by kind, and where a frame's time goes, from a
+// tour of its own that waits for the device after each step so that each step's time is
+// its own. Figures only; the goals are printed beside them.
 //   town_bench SAVER.scr [seconds of scene time per frame, 0.2 unless given]
 #include <windows.h>
+
+#include <d3d9.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +26,7 @@
 #include "engine/core/ResourceNumbers.h"
 #include "engine/render/PostRenderEffect.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/d3d9/D3D9Renderer.h"
 #include "engine/resources/CodecManager.h"
 #include "engine/resources/FileManager.h"
 #include "engine/resources/VirtualFile.h"
@@ -92,6 +97,11 @@ int32_t WindowedMode(Renderer& renderer)
     return -1;
 }
 
+DeviceCallCounts CallsSoFar(Renderer& renderer)
+{
+    return static_cast<D3D9Renderer&>(renderer).GetDeviceCallCounts();
+}
+
 // What a run of frames took.
 struct Tally {
     int32_t frames = 0;
@@ -99,6 +109,7 @@ struct Tally {
     double cpu = 0;        // seconds of this thread
     int64_t drawCalls = 0; // over all frames
     int32_t mostDrawCalls = 0;
+    DeviceCallCounts calls; // over all frames
 
     void Add(const Tally& other)
     {
@@ -107,6 +118,7 @@ struct Tally {
         cpu += other.cpu;
         drawCalls += other.drawCalls;
         mostDrawCalls = std::max(mostDrawCalls, other.mostDrawCalls);
+        calls = calls + other.calls;
     }
     double Fps() const { return wall > 0 ? frames / wall : 0.0; }
     double CpuMs() const { return frames ? cpu * 1000.0 / frames : 0.0; }
@@ -117,6 +129,7 @@ struct Tally {
 // overlay, present. The draw calls are the renderer's count for the frame.
 bool DrawFrame(BenchSaver& saver, Renderer& renderer, double elapsed, Tally& tally)
 {
+    const DeviceCallCounts calls = CallsSoFar(renderer);
     const double wall = Now(), cpu = ThreadSeconds();
     if (saver.Update(elapsed) != 0)
         return false;
@@ -128,6 +141,7 @@ bool DrawFrame(BenchSaver& saver, Renderer& renderer, double elapsed, Tally& tal
     const bool ended = renderer.EndFrame() == 0;
     tally.wall += Now() - wall;
     tally.cpu += ThreadSeconds() - cpu;
+    tally.calls = tally.calls + (CallsSoFar(renderer) - calls);
     ++tally.frames;
     tally.drawCalls += renderer.GetDrawCallCount();
     tally.mostDrawCalls = std::max(tally.mostDrawCalls, renderer.GetDrawCallCount());
@@ -167,6 +181,7 @@ Tally BareLoop(Renderer& renderer, int32_t frames)
 {
     Tally tally;
     for (int32_t i = 0; i < frames; ++i) {
+        const DeviceCallCounts calls = CallsSoFar(renderer);
         const double wall = Now(), cpu = ThreadSeconds();
         renderer.Clear(ClearColor | ClearDepth, Color(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
         if (renderer.BeginFrame() != 0)
@@ -174,6 +189,7 @@ Tally BareLoop(Renderer& renderer, int32_t frames)
         renderer.EndFrame();
         tally.wall += Now() - wall;
         tally.cpu += ThreadSeconds() - cpu;
+        tally.calls = tally.calls + (CallsSoFar(renderer) - calls);
         ++tally.frames;
         tally.drawCalls += renderer.GetDrawCallCount();
         tally.mostDrawCalls = std::max(tally.mostDrawCalls, renderer.GetDrawCallCount());
@@ -184,6 +200,131 @@ Tally BareLoop(Renderer& renderer, int32_t frames)
 void Row(const char* label, const Tally& t)
 {
     std::printf("  %-34s %8.1f %10.2f %10.1f %8d\n", label, t.Fps(), t.CpuMs(), t.DrawCalls(), t.mostDrawCalls);
+}
+
+// Device calls of an average frame, by kind, one column per run.
+void CallTable(const Tally (&runs)[3], const char* const (&labels)[3])
+{
+    struct Kind {
+        const char* name;
+        int64_t DeviceCallCounts::*count;
+    };
+    static const Kind kinds[] = {
+        { "render states", &DeviceCallCounts::renderStates },
+        { "texture stage states", &DeviceCallCounts::textureStageStates },
+        { "sampler states", &DeviceCallCounts::samplerStates },
+        { "textures", &DeviceCallCounts::textures },
+        { "programs", &DeviceCallCounts::programs },
+        { "vertex declarations", &DeviceCallCounts::declarations },
+        { "stream sources", &DeviceCallCounts::streams },
+        { "index buffers", &DeviceCallCounts::indices },
+        { "constant uploads", &DeviceCallCounts::constants },
+        { "transforms", &DeviceCallCounts::transforms },
+        { "materials", &DeviceCallCounts::materials },
+        { "draw calls", &DeviceCallCounts::draws },
+        { "other (clears, targets, viewports)", &DeviceCallCounts::other },
+    };
+    std::printf("device calls per frame, by kind:\n  %-34s %12s %12s %12s\n", "", labels[0], labels[1], labels[2]);
+    auto perFrame = [](const Tally& t, int64_t value) { return t.frames ? double(value) / t.frames : 0.0; };
+    for (const Kind& kind : kinds)
+        std::printf("  %-34s %12.1f %12.1f %12.1f\n", kind.name, perFrame(runs[0], runs[0].calls.*kind.count),
+                    perFrame(runs[1], runs[1].calls.*kind.count), perFrame(runs[2], runs[2].calls.*kind.count));
+    std::printf("  %-34s %12.1f %12.1f %12.1f\n", "all", perFrame(runs[0], runs[0].calls.Total()),
+                perFrame(runs[1], runs[1].calls.Total()), perFrame(runs[2], runs[2].calls.Total()));
+}
+
+// Where a frame's time goes: each step of the saver's frame timed on its own, the device
+// made to finish what it was given before the next step starts, so that the drawing the
+// device does for a step is not counted in the next. Milliseconds per frame, summed.
+struct Breakdown {
+    int32_t frames = 0;
+    double update = 0;    // the scene's update: animation, controllers, bounds
+    double begin = 0;     // clear, post-update controllers, the listener
+    double submit = 0;    // culling and our draw calls (this thread)
+    double finish = 0;    // the device drawing what was submitted
+    double overlay = 0;   // the clock, submitted and drawn
+    double present = 0;   // the sorted flush and the present, until the device is idle
+};
+
+// Waits until the device has drawn everything it was given.
+void FinishDevice(IDirect3DDevice9& device, IDirect3DQuery9* query)
+{
+    if (!query)
+        return;
+    query->Issue(D3DISSUE_END);
+    while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE)
+        Sleep(0);
+    (void)device;
+}
+
+bool TimeFrame(BenchSaver& saver, Renderer& renderer, IDirect3DQuery9* query, double elapsed, Breakdown& b)
+{
+    IDirect3DDevice9& device = *static_cast<D3D9Renderer&>(renderer).GetDevice();
+    FinishDevice(device, query);
+    double mark = Now();
+    auto lap = [&mark](double& bucket) {
+        const double now = Now();
+        bucket += now - mark;
+        mark = now;
+    };
+    if (saver.Update(elapsed) != 0)
+        return false;
+    lap(b.update);
+    renderer.Clear(ClearColor | ClearDepth, Color(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    if (renderer.BeginFrame() != 0)
+        return false;
+    FinishDevice(device, query);
+    lap(b.begin);
+    saver.Render();
+    lap(b.submit);
+    FinishDevice(device, query);
+    lap(b.finish);
+    saver.DrawOverlay();
+    FinishDevice(device, query);
+    lap(b.overlay);
+    const bool ended = renderer.EndFrame() == 0;
+    FinishDevice(device, query);
+    lap(b.present);
+    ++b.frames;
+    return ended;
+}
+
+// One more tour, a frame every `step` seconds, each frame timed step by step.
+bool BreakDownTour(BenchSaver& saver, Renderer& renderer, ScreensaverController& tour, double step, Breakdown& b)
+{
+    IDirect3DDevice9& device = *static_cast<D3D9Renderer&>(renderer).GetDevice();
+    IDirect3DQuery9* query = nullptr;
+    if (FAILED(device.CreateQuery(D3DQUERYTYPE_EVENT, &query)))
+        query = nullptr;
+    const int32_t count = tour.GetSetCount();
+    std::vector<bool> played(size_t(count), false);
+    int32_t left = count;
+    bool ok = true;
+    for (int32_t cut = 0; ok && cut < 200 * count && left > 0; ++cut) {
+        const int32_t current = tour.GetCurrentSet();
+        if (current < 0 || current >= count) {
+            ok = false;
+            break;
+        }
+        const double length = tour.GetSet(current).duration;
+        if (!played[size_t(current)]) {
+            played[size_t(current)] = true;
+            --left;
+            while (ok && tour.GetCurrentSet() == current && tour.GetElapsed() + step < length)
+                ok = TimeFrame(saver, renderer, query, step, b);
+        }
+        if (ok && tour.GetCurrentSet() == current && saver.Update(length - tour.GetElapsed() + 1e-3) != 0)
+            ok = false;
+    }
+    if (query)
+        query->Release();
+    return ok && left == 0;
+}
+
+void BreakdownRow(const char* label, double seconds, int32_t frames, double total)
+{
+    std::printf("  %-52s %8.2f ms %6.1f %%\n", label, frames ? 1000.0 * seconds / frames : 0.0,
+                total > 0 ? 100.0 * seconds / total : 0.0);
 }
 
 } // namespace
@@ -283,6 +424,8 @@ int main(int argc, char** argv)
     Row("town (as the saver draws it)", town);
     Row(film ? "town without its film effect" : "town (no film effect found)", plain);
     Row("bare clear and present", bare);
+    const Tally runs[3] = { town, plain, bare };
+    const char* const labels[3] = { "town", "no film", "bare loop" };
     std::printf("  town / bare loop: %.1f %% of the frame rate, %.1fx the processor time per frame\n",
                 bare.Fps() > 0 ? 100.0 * town.Fps() / bare.Fps() : 0.0, bare.CpuMs() > 0 ? town.CpuMs() / bare.CpuMs() : 0.0);
     std::printf("  town / without film: %.1f %% of the frame rate, %.1fx the processor time per frame\n",
@@ -290,6 +433,40 @@ int main(int argc, char** argv)
     std::printf("  goals: %.0f fps (%s), at most %d draw calls a frame (%s)\n", GoalFps,
                 town.Fps() >= GoalFps ? "met" : "missed", GoalDrawCalls,
                 town.mostDrawCalls <= GoalDrawCalls ? "met" : "missed");
+
+    CallTable(runs, labels);
+
+    Breakdown withFilmSteps, withoutFilmSteps;
+    const double breakdownStep = std::max(step, 1.0);
+    bool brokenDown = BreakDownTour(*saver, renderer, tour, breakdownStep, withFilmSteps);
+    if (film)
+        filmOwner->DetachEffect(film);
+    brokenDown = brokenDown && BreakDownTour(*saver, renderer, tour, breakdownStep, withoutFilmSteps);
+    if (film)
+        filmOwner->AttachEffect(keptFilm.Get());
+    if (!brokenDown) {
+        std::printf("town_bench: a frame of the step-by-step tour failed\n");
+        return 1;
+    }
+    for (const Breakdown* b : { &withFilmSteps, &withoutFilmSteps }) {
+        const double total = b->update + b->begin + b->submit + b->finish + b->overlay + b->present;
+        std::printf("where a frame's time goes, %s (a frame every %.1f s, %d frames, the device finishing "
+                    "each step before the next; %.1f ms a frame in all):\n",
+                    b == &withFilmSteps ? "as the saver draws it" : "without the film effect", breakdownStep,
+                    b->frames, b->frames ? 1000.0 * total / b->frames : 0.0);
+        BreakdownRow("update (animation, controllers, bounds)", b->update, b->frames, total);
+        BreakdownRow("clear, post-update controllers", b->begin, b->frames, total);
+        BreakdownRow("culling and draw submission (this thread)", b->submit, b->frames, total);
+        BreakdownRow("driver and rasterisation of the scene", b->finish, b->frames, total);
+        BreakdownRow("clock overlay", b->overlay, b->frames, total);
+        BreakdownRow("sorted flush and present", b->present, b->frames, total);
+    }
+    const double filmMs = withFilmSteps.frames && withoutFilmSteps.frames
+                              ? 1000.0 * ((withFilmSteps.submit + withFilmSteps.finish) / withFilmSteps.frames -
+                                          (withoutFilmSteps.submit + withoutFilmSteps.finish) / withoutFilmSteps.frames)
+                              : 0.0;
+    std::printf("  the film's passes (the difference of the scene's submission and drawing): %.2f ms a frame\n",
+                filmMs);
 
     std::vector<int32_t> order;
     for (int32_t i = 0; i < tour.GetSetCount(); ++i)

@@ -629,14 +629,16 @@ TEST_F(D3D9RendererTest, SecondDrawOfAPassReplaysItsRecordedStates)
     const int32_t recorded = Direct().GetRecordedStateBlockCount();
     triangle.Draw();
     EXPECT_EQ(Direct().GetRecordedStateBlockCount(), recorded + 1);
-    ASSERT_NE(DeviceObject<IDirect3DStateBlock9>(*triangle.pass->GetRenderStateBlock()), nullptr);
+    ASSERT_NE(DeviceObject<IUnknown>(*triangle.pass->GetRenderStateBlock()), nullptr);
     ASSERT_NE(DeviceObject<IDirect3DVertexDeclaration9>(*triangle.pass), nullptr);
     EXPECT_FALSE(triangle.pass->IsChanged());
 
-    // States changed behind the pass's back are put back by the replay.
+    // States changed behind the renderer's back are put back by the replay once the
+    // renderer is told that it no longer knows the device.
     Device().SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
     Device().SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
     Device().SetRenderState(D3DRS_ZFUNC, D3DCMP_NEVER);
+    Direct().ForgetDeviceState();
     renderer.Clear(ClearColor | ClearDepth, clearBlue, 1.0f, 0);
     triangle.Draw();
     EXPECT_EQ(Direct().GetRecordedStateBlockCount(), recorded + 1);
@@ -649,6 +651,77 @@ TEST_F(D3D9RendererTest, SecondDrawOfAPassReplaysItsRecordedStates)
     EXPECT_EQ(value, DWORD(D3DCMP_LESSEQUAL));
     // Filled, and not culled: the centre of the triangle is drawn.
     EXPECT_TRUE(Near(ReadTarget().At(32, 36), Green));
+}
+
+// What reaches the device: a second mesh of the same kind and the same vertices sets only
+// its transform and constants, another texture exactly that texture; and the pictures are
+// the same as when every call goes to the device.
+TEST_F(D3D9RendererTest, StateCacheSendsOnlyWhatChanges)
+{
+    ColorTriangle first;
+    ColorTriangle second;
+    second.geometry = first.geometry;
+    first.Draw();
+    DeviceCallCounts before = Direct().GetDeviceCallCounts();
+    renderer.SetWorldMatrix(Translation(0.25f, 0.0f, 0.0f));
+    second.Draw();
+    DeviceCallCounts sent = Direct().GetDeviceCallCounts() - before;
+    EXPECT_EQ(sent.transforms, 1);
+    EXPECT_EQ(sent.constants, 1);
+    EXPECT_EQ(sent.draws, 1);
+    EXPECT_EQ(sent.Total(), 3) << "nothing else: no state, binding or program";
+
+    renderer.SetWorldMatrix(Matrix4());
+    Pointer<Image> white = new Image(String("white"), PixelRgb, 2, 2);
+    std::memset(white->GetData(), 255, size_t(white->GetDataSize()));
+    Pointer<Image> black = new Image(String("black"), PixelRgb, 2, 2);
+    std::memset(black->GetData(), 0, size_t(black->GetDataSize()));
+    Pointer<Texture> whiteTexture = new Texture(String("white"), white.Get());
+    Pointer<Texture> blackTexture = new Texture(String("black"), black.Get());
+    TexturedQuad quad;
+    quad.Draw(whiteTexture.Get());
+    quad.Draw(blackTexture.Get()); // makes and uploads the black texture
+    quad.Draw(whiteTexture.Get());
+    before = Direct().GetDeviceCallCounts();
+    quad.Draw(blackTexture.Get());
+    sent = Direct().GetDeviceCallCounts() - before;
+    EXPECT_EQ(sent.textures, 1);
+    EXPECT_EQ(sent.draws, 1);
+    EXPECT_EQ(sent.Total(), 2);
+}
+
+TEST_F(D3D9RendererTest, PicturesAreTheSameWithAndWithoutTheStateCache)
+{
+    Pointer<Image> quarters = new Image(String("quarters"), PixelRgb, 2, 2);
+    const uint8_t colours[12] = { 255, 0, 0, 0, 255, 0, 255, 255, 0, 0, 255, 255 };
+    std::memcpy(quarters->GetData(), colours, sizeof colours);
+    Pointer<Texture> texture = new Texture(String("quarters"), quarters.Get());
+    TexturedQuad quad;
+    ColorTriangle green;
+    ColorTriangle red(Color(1.0f, 0.0f, 0.0f, 0.5f));
+    RenderStateBlock& blended = *red.pass->GetRenderStateBlock();
+    blended.alphaBlend = true;
+    blended.cull = false;
+    red.pass->Refresh();
+    auto drawScene = [&] {
+        renderer.Clear(ClearColor | ClearDepth, clearBlue, 1.0f, 0);
+        renderer.SetWorldMatrix(Scale(0.75f, 0.75f, 1.0f));
+        quad.Draw(texture.Get());
+        renderer.SetWorldMatrix(Translation(-0.25f, 0.0f, -0.1f));
+        green.Draw();
+        renderer.SetWorldMatrix(Translation(0.25f, 0.1f, -0.2f));
+        red.Draw();
+        renderer.SetWorldMatrix(Scale(0.25f, 0.25f, 1.0f));
+        quad.Draw(texture.Get());
+        renderer.SetWorldMatrix(Matrix4());
+        return ReadTarget();
+    };
+    const Picture cached = drawScene();
+    Direct().SetStateCacheEnabled(false);
+    const Picture direct = drawScene();
+    Direct().SetStateCacheEnabled(true);
+    EXPECT_EQ(cached.pixels, direct.pixels);
+    EXPECT_FALSE(Near(cached.At(10, 10), Blue)) << "the scene is drawn";
 }
 
 TEST_F(D3D9RendererTest, ChangedPassRecordsAgainWithItsNewStates)
@@ -957,6 +1030,7 @@ TEST_F(D3D9RendererTest, ShaderWithoutSourceBindsNoShaderAndShowsNothing)
     shownMessages.clear();
     Pointer<VertexShader> shader = new VertexShader();
     renderer.SetVertexShader(shader.Get());
+    Direct().SendPendingBindings();
     IDirect3DVertexShader9* bound = reinterpret_cast<IDirect3DVertexShader9*>(1);
     Device().GetVertexShader(&bound);
     EXPECT_EQ(bound, nullptr);
@@ -978,6 +1052,7 @@ TEST_F(D3D9RendererTest, ShadersOfTheSameKindAndTextShareOneDeviceShader)
     other->SetSource("vs_1_1\ndcl_position v0\nmov oPos, v0\n");
     auto bound = [&](VertexShader* shader) {
         renderer.SetVertexShader(shader);
+        Direct().SendPendingBindings();
         IDirect3DVertexShader9* deviceShader = nullptr;
         Device().GetVertexShader(&deviceShader);
         if (deviceShader)
@@ -1150,6 +1225,7 @@ TEST_F(D3D9RendererTest, ImageChangesAreUploadedAndATextureWithoutPixelsLeavesTh
     Pointer<Texture> empty = new Texture(String("empty"), new Image(String("none"), PixelNone, 4, 4));
     renderer.SetTexture(texture.Get(), 1);
     renderer.SetTexture(empty.Get(), 1);
+    Direct().SendPendingBindings();
     IDirect3DBaseTexture9* bound = nullptr;
     Device().GetTexture(1, &bound);
     EXPECT_EQ(bound, nullptr);
@@ -1249,6 +1325,7 @@ TEST_F(D3D9RendererTest, RenderedTextureIsSampledAfterTheTargetIsRestored)
     // The target is not sampled while it is being drawn into.
     renderer.SetTexture(nullptr, 0);
     renderer.SetTexture(target.Get(), 0);
+    Direct().SendPendingBindings();
     IDirect3DBaseTexture9* bound = nullptr;
     Device().GetTexture(0, &bound);
     EXPECT_EQ(bound, nullptr);
@@ -1354,6 +1431,7 @@ TEST_F(D3D9RendererTest, DepthTargetTakesTheViewportSizeAndTheScaledBias)
     EXPECT_EQ(renderer.Clear(ClearDepth, clearBlue, 0.25f, 0), 0);
     // The texture is not sampled while it is the depth target.
     renderer.SetTexture(depth.Get(), 2);
+    Direct().SendPendingBindings();
     IDirect3DBaseTexture9* bound = nullptr;
     Device().GetTexture(2, &bound);
     EXPECT_NE(bound, deviceDepth);

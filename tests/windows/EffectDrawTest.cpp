@@ -102,6 +102,8 @@ Picture DrawWithProgram(const char* vertexText, const std::vector<Vector3>& tria
         device.SetPixelShader(nullptr);
         device.SetRenderState(D3DRS_ZENABLE, TRUE);
     }
+    // The renderer draws the next pictures: it must not take the device for what it set.
+    static_cast<D3D9Renderer*>(GetRenderer())->ForgetDeviceState();
     Release(declaration);
     Release(pixelShader);
     Release(vertexShader);

@@ -149,7 +149,8 @@ D3D9Renderer::D3D9Renderer()
     : direct3D(nullptr),
       device(nullptr),
       presentParameters(),
-      registry(32), sharedShaders(32),
+      registry(32), sharedShaders(32), sharedDeclarations(16), sharedStateLists(16),
+      stateCache(callSink),
       vertexElements(),
       numVertexElements(0),
       numStreams(0),
@@ -336,6 +337,8 @@ int D3D9Renderer::CreateDevice(int32_t modeIndex, const String&, WindowHandle, i
         LogInfo("Created SOFTWARE VERTEXPROCESSING");
     }
     presentParameters = parameters;
+    callSink.SetDevice(device);
+    stateCache.Invalidate();
 
     fullScreen = modeFullScreen;
     windowX = modeFullScreen ? 0 : x;
@@ -366,8 +369,8 @@ int D3D9Renderer::CreateDevice(int32_t modeIndex, const String&, WindowHandle, i
     depthFormat = presentParameters.AutoDepthStencilFormat;
     ReadCapabilities(displayFormat, depthFormat);
 
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    stateCache.SetRenderState(D3DRS_LIGHTING, FALSE);
+    stateCache.SetRenderState(D3DRS_SPECULARENABLE, FALSE);
     // A ramp chosen before the device existed takes effect now.
     if (gammaSet)
         device->SetGammaRamp(0, D3DSGR_CALIBRATE, &gammaRamp);
@@ -407,6 +410,8 @@ int D3D9Renderer::ReleaseDevice()
     currentDeclaration = nullptr;
     inScene = false;
     D3D9::Release(device);
+    callSink.SetDevice(nullptr);
+    stateCache.Invalidate();
     return StatusOk;
 }
 
@@ -417,6 +422,7 @@ int D3D9Renderer::Clear(int32_t flags, const Color& color, float depth, int32_t 
     if (!device)
         return StatusFailed;
     const DWORD clearFlags = static_cast<DWORD>(flags) & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
+    stateCache.CountOther();
     return D3D9::Status(device->Clear(0, nullptr, clearFlags, color.ToArgb(), depth, static_cast<DWORD>(stencil)),
                         "Clear");
 }
@@ -439,8 +445,8 @@ int D3D9Renderer::BeginScene()
     }
     if (!inScene && D3D9::Status(device->BeginScene(), "BeginScene") == StatusOk)
         inScene = true;
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    stateCache.SetRenderState(D3DRS_LIGHTING, FALSE);
+    stateCache.SetRenderState(D3DRS_SPECULARENABLE, FALSE);
     return StatusOk;
 }
 
@@ -458,6 +464,7 @@ int D3D9Renderer::ResetLostDevice()
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);
     device->SetVertexDeclaration(nullptr);
+    stateCache.Invalidate();
     activePass = nullptr;
     currentDeclaration = nullptr;
     inScene = false;
@@ -466,8 +473,10 @@ int D3D9Renderer::ResetLostDevice()
     if (D3D9::Status(device->Reset(&parameters), "Reset") != StatusOk)
         return StatusFailed;
     LogInfo("Устройство сброшено после потери.");
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    // A reset puts every state back to the device's defaults.
+    stateCache.Invalidate();
+    stateCache.SetRenderState(D3DRS_LIGHTING, FALSE);
+    stateCache.SetRenderState(D3DRS_SPECULARENABLE, FALSE);
     if (gammaSet)
         device->SetGammaRamp(0, D3DSGR_CALIBRATE, &gammaRamp);
     return StatusOk;
@@ -482,6 +491,7 @@ int D3D9Renderer::Present()
         device->EndScene();
         inScene = false;
     }
+    stateCache.CountOther();
     return D3D9::Status(device->Present(nullptr, nullptr, nullptr, nullptr), "Present");
 }
 
@@ -497,7 +507,7 @@ void D3D9Renderer::GetWorldMatrix(Matrix4& matrix)
 void D3D9Renderer::SetWorldMatrix(const Matrix4& matrix)
 {
     if (device)
-        device->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(matrix.m));
+        stateCache.SetTransform(D3DTS_WORLD, matrix.m);
 }
 
 void D3D9Renderer::GetViewMatrix(Matrix4& matrix)
@@ -509,7 +519,7 @@ void D3D9Renderer::GetViewMatrix(Matrix4& matrix)
 void D3D9Renderer::SetViewMatrix(const Matrix4& matrix)
 {
     if (device)
-        device->SetTransform(D3DTS_VIEW, reinterpret_cast<const D3DMATRIX*>(matrix.m));
+        stateCache.SetTransform(D3DTS_VIEW, matrix.m);
 }
 
 void D3D9Renderer::GetProjectionMatrix(Matrix4& matrix)
@@ -521,7 +531,7 @@ void D3D9Renderer::GetProjectionMatrix(Matrix4& matrix)
 void D3D9Renderer::SetProjectionMatrix(const Matrix4& matrix)
 {
     if (device)
-        device->SetTransform(D3DTS_PROJECTION, reinterpret_cast<const D3DMATRIX*>(matrix.m));
+        stateCache.SetTransform(D3DTS_PROJECTION, matrix.m);
 }
 
 void D3D9Renderer::GetTextureMatrix(int32_t stage, Matrix4& matrix)
@@ -535,14 +545,13 @@ void D3D9Renderer::SetTextureMatrix(int32_t stage, const Matrix4& matrix)
 {
     if (!device || stage < 0 || stage >= RenderStateBlock::StageCount)
         return;
-    device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + stage),
-                         reinterpret_cast<const D3DMATRIX*>(matrix.m));
+    stateCache.SetTransform(static_cast<uint32_t>(D3DTS_TEXTURE0 + stage), matrix.m);
     bool identity = true;
     const Matrix4 unit;
     for (int i = 0; i < 16 && identity; ++i)
         identity = matrix.m[i] == unit.m[i];
-    device->SetTextureStageState(static_cast<DWORD>(stage), D3DTSS_TEXTURETRANSFORMFLAGS,
-                                 identity ? D3DTTFF_DISABLE : D3DTTFF_COUNT3);
+    stateCache.SetTextureStageState(static_cast<uint32_t>(stage), D3DTSS_TEXTURETRANSFORMFLAGS,
+                                    identity ? D3DTTFF_DISABLE : D3DTTFF_COUNT3);
 }
 
 // The viewport is never part of a pass's recorded states: a pass that moves it (the
@@ -553,6 +562,7 @@ void D3D9Renderer::SetViewportRect(uint32_t x, uint32_t y, uint32_t width, uint3
 {
     EndRecording();
     D3DVIEWPORT9 viewport{ x, y, width, height, 0.0f, 1.0f };
+    stateCache.CountOther();
     device->SetViewport(&viewport);
 }
 

@@ -11,7 +11,9 @@
 
 #include "engine/core/Array.h"
 #include "engine/core/HashTable.h"
+#include "engine/render/DeviceStateCache.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/d3d9/D3D9DeviceState.h"
 #include "engine/resources/RendererResource.h"
 
 namespace Vorn {
@@ -101,8 +103,20 @@ public:
     // type, placed and aimed by its world frame, unlimited range, attenuation (1, 0, 0)
     // unless it attenuates, and cone angles only for spots.
     static D3DLIGHT9 DescribeLight(const Light& light);
-    // How many pass state blocks have been recorded since the renderer was made.
+    // How many passes have recorded their states since the renderer was made.
     int32_t GetRecordedStateBlockCount() const { return numRecordedStateBlocks; }
+    // Device calls made since the renderer was made, by kind: benchmarks take the
+    // difference over a frame.
+    const DeviceCallCounts& GetDeviceCallCounts() const { return stateCache.GetCounts(); }
+    // Test hook: off, every state and binding goes to the device as it is set, whether or
+    // not the device already has it. On (the start), only changes go.
+    void SetStateCacheEnabled(bool enable) { stateCache.SetEnabled(enable); }
+    // For code that sets device state itself, behind the renderer's back (tests): the
+    // renderer then sets everything afresh.
+    void ForgetDeviceState() { stateCache.Invalidate(); }
+    // Test hook: textures, programs, streams and indices reach the device at the next draw
+    // that uses them; this sends the pending ones now, so that the device can be asked.
+    void SendPendingBindings() { stateCache.Flush(); }
     // The ramp of the last SetGamma; it is set again after a device reset.
     const D3DGAMMARAMP& GetGammaRamp() const { return gammaRamp; }
     // Test hook: while the value is not D3D_OK, BeginScene takes it as the device's
@@ -173,6 +187,11 @@ private:
     bool Addressable(int32_t numVertices) const;
     void RecordRenderStates(const RenderStateBlock& block);
     void RecordTextureStage(DWORD stage, const TextureStage& settings);
+    // The shared declaration of these elements (a new reference), made at the first use.
+    IDirect3DVertexDeclaration9* AcquireDeclaration(const D3DVERTEXELEMENT9* elements, int32_t count);
+    // The shared object holding the recorded list (a new reference), or null.
+    D3D9StateListObject* AcquireStateList(const StateList& list);
+    void ReleaseSharedStates();
 
     IDirect3D9* direct3D;
     IDirect3DDevice9* device;
@@ -183,13 +202,23 @@ private:
     // a text is assembled once and consecutive draws of such passes keep the device's
     // program instead of switching (and relinking) it per draw.
     HashTable<String, IUnknown*> sharedShaders; // kind letter and program text -> device shader
+    // Passes of equal layouts and equal states share one declaration and one recorded
+    // list (these tables hold a reference to each), so that drawing one mesh after another
+    // of the same kind changes neither.
+    HashTable<String, IDirect3DVertexDeclaration9*> sharedDeclarations; // element bytes -> declaration
+    HashTable<String, D3D9StateListObject*> sharedStateLists;           // list key -> recorded list
+
+    // Everything the renderer sets on the device goes through the cache.
+    D3D9CallSink callSink;
+    DeviceStateCache stateCache;
+    StateList recordingList; // the states of the pass being recorded
 
     // The stream layout of the pass in progress.
     D3DVERTEXELEMENT9 vertexElements[MaxVertexElements + 1];
     int32_t numVertexElements;
     int32_t numStreams;                                // streams bound since SetPass
     IDirect3DVertexDeclaration9* currentDeclaration;   // the pass's, or null while describing
-    bool recording;                                    // a state block is being recorded
+    bool recording;                                    // the active pass's states are being recorded
     Pass* activePass;                                  // the pass given to SetPass, or null
 
     Array<RenderTargetRecord> renderTargets;

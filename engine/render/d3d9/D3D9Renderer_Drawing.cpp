@@ -1,6 +1,9 @@
-// Passes, vertex streams and draw calls of the Direct3D 9 renderer. The first draw of a
-// pass records its render states, stream bindings and shaders in a device state block and
-// turns the streams it bound into a vertex declaration; later draws replay both.
+// Passes, vertex streams and draw calls of the Direct3D 9 renderer. A pass's render states
+// are recorded once into a list and its streams described once as a vertex declaration,
+// both shared with every pass that records the same; setting the pass again applies the
+// list through the state cache, which lets through only what the device does not have.
+#include <new>
+
 #include "engine/core/Pointer.h"
 #include "engine/render/Pass.h"
 #include "engine/render/RenderStateBlock.h"
@@ -233,16 +236,16 @@ D3DCOLORVALUE ColorValue(const Color& color)
     return D3DCOLORVALUE{ color.r, color.g, color.b, color.a };
 }
 
-void SetCombination(IDirect3DDevice9* device, DWORD stage, bool alpha, const Combination& combination)
+void SetCombination(DeviceStateCache& cache, DWORD stage, bool alpha, const Combination& combination)
 {
     static constexpr D3DTEXTURESTAGESTATETYPE colorStates[] = { D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2,
                                                                 D3DTSS_COLORARG0 };
     static constexpr D3DTEXTURESTAGESTATETYPE alphaStates[] = { D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2,
                                                                 D3DTSS_ALPHAARG0 };
     const D3DTEXTURESTAGESTATETYPE* states = alpha ? alphaStates : colorStates;
-    device->SetTextureStageState(stage, states[0], combination.operation);
+    cache.SetTextureStageState(stage, states[0], combination.operation);
     for (int32_t i = 0; i < combination.numArguments && i < 3; ++i)
-        device->SetTextureStageState(stage, states[1 + i], combination.arguments[i]);
+        cache.SetTextureStageState(stage, states[1 + i], combination.arguments[i]);
 }
 
 DWORD CustomArgument(int32_t source, int32_t modifier)
@@ -260,42 +263,42 @@ Combination CustomCombination(int32_t operation, int32_t arg1, int32_t arg1Modif
                         row.numArguments };
 }
 
-void SetBlending(IDirect3DDevice9* device, const RenderStateBlock& block)
+void SetBlending(DeviceStateCache& cache, const RenderStateBlock& block)
 {
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, block.alphaBlend ? TRUE : FALSE);
+    cache.SetRenderState(D3DRS_ALPHABLENDENABLE, block.alphaBlend ? TRUE : FALSE);
     if (block.alphaBlend) {
-        device->SetRenderState(D3DRS_SRCBLEND, Lookup(blendFactors, block.sourceBlend, BlendSourceAlpha));
-        device->SetRenderState(D3DRS_DESTBLEND, Lookup(blendFactors, block.destinationBlend, BlendInverseSourceAlpha));
+        cache.SetRenderState(D3DRS_SRCBLEND, Lookup(blendFactors, block.sourceBlend, BlendSourceAlpha));
+        cache.SetRenderState(D3DRS_DESTBLEND, Lookup(blendFactors, block.destinationBlend, BlendInverseSourceAlpha));
     }
 }
 
-void SetAlphaTest(IDirect3DDevice9* device, const RenderStateBlock& block)
+void SetAlphaTest(DeviceStateCache& cache, const RenderStateBlock& block)
 {
-    device->SetRenderState(D3DRS_ALPHATESTENABLE, block.alphaTest ? TRUE : FALSE);
+    cache.SetRenderState(D3DRS_ALPHATESTENABLE, block.alphaTest ? TRUE : FALSE);
     if (block.alphaTest) {
-        device->SetRenderState(D3DRS_ALPHAREF, static_cast<DWORD>(block.alphaReference) & 0xFF);
-        device->SetRenderState(D3DRS_ALPHAFUNC, Lookup(compareFunctions, block.alphaFunction, CompareAlways));
+        cache.SetRenderState(D3DRS_ALPHAREF, static_cast<DWORD>(block.alphaReference) & 0xFF);
+        cache.SetRenderState(D3DRS_ALPHAFUNC, Lookup(compareFunctions, block.alphaFunction, CompareAlways));
     }
 }
 
-void SetFog(IDirect3DDevice9* device, const RenderStateBlock& block)
+void SetFog(DeviceStateCache& cache, const RenderStateBlock& block)
 {
-    device->SetRenderState(D3DRS_FOGENABLE, block.fog ? TRUE : FALSE);
+    cache.SetRenderState(D3DRS_FOGENABLE, block.fog ? TRUE : FALSE);
     if (!block.fog)
         return;
-    device->SetRenderState(D3DRS_FOGCOLOR, block.fogColor.ToArgb());
+    cache.SetRenderState(D3DRS_FOGCOLOR, block.fogColor.ToArgb());
     const D3DFOGMODE mode = Lookup(fogModes, block.fogMode, FogLinear);
     if (mode == D3DFOG_LINEAR) {
-        device->SetRenderState(D3DRS_FOGSTART, FloatBits(block.fogStart));
-        device->SetRenderState(D3DRS_FOGEND, FloatBits(block.fogEnd));
+        cache.SetRenderState(D3DRS_FOGSTART, FloatBits(block.fogStart));
+        cache.SetRenderState(D3DRS_FOGEND, FloatBits(block.fogEnd));
     } else {
-        device->SetRenderState(D3DRS_FOGDENSITY, FloatBits(block.fogDensity));
+        cache.SetRenderState(D3DRS_FOGDENSITY, FloatBits(block.fogDensity));
     }
-    device->SetRenderState(D3DRS_FOGTABLEMODE, block.fogTable ? mode : D3DFOG_NONE);
-    device->SetRenderState(D3DRS_FOGVERTEXMODE, block.fogTable ? D3DFOG_NONE : mode);
+    cache.SetRenderState(D3DRS_FOGTABLEMODE, block.fogTable ? mode : D3DFOG_NONE);
+    cache.SetRenderState(D3DRS_FOGVERTEXMODE, block.fogTable ? D3DFOG_NONE : mode);
 }
 
-void SetMaterial(IDirect3DDevice9* device, const RenderStateBlock& block)
+void SetMaterial(DeviceStateCache& cache, const RenderStateBlock& block)
 {
     D3DMATERIAL9 material;
     material.Diffuse = ColorValue(block.materialDiffuse);
@@ -303,48 +306,48 @@ void SetMaterial(IDirect3DDevice9* device, const RenderStateBlock& block)
     material.Specular = ColorValue(block.materialSpecular);
     material.Emissive = ColorValue(block.materialEmissive);
     material.Power = block.specularPower;
-    device->SetMaterial(&material);
+    cache.SetMaterial(reinterpret_cast<const float*>(&material));
 }
 
-void SetStencil(IDirect3DDevice9* device, const RenderStateBlock& block)
+void SetStencil(DeviceStateCache& cache, const RenderStateBlock& block)
 {
-    device->SetRenderState(D3DRS_STENCILENABLE, block.stencil ? TRUE : FALSE);
+    cache.SetRenderState(D3DRS_STENCILENABLE, block.stencil ? TRUE : FALSE);
     if (block.stencil) {
-        device->SetRenderState(D3DRS_STENCILFUNC, Lookup(compareFunctions, block.stencilFunction, CompareAlways));
-        device->SetRenderState(D3DRS_STENCILREF, static_cast<DWORD>(block.stencilReference));
-        device->SetRenderState(D3DRS_STENCILFAIL, Lookup(stencilOperations, block.stencilFail, StencilKeep));
-        device->SetRenderState(D3DRS_STENCILZFAIL, Lookup(stencilOperations, block.stencilDepthFail, StencilKeep));
-        device->SetRenderState(D3DRS_STENCILPASS, Lookup(stencilOperations, block.stencilPass, StencilKeep));
+        cache.SetRenderState(D3DRS_STENCILFUNC, Lookup(compareFunctions, block.stencilFunction, CompareAlways));
+        cache.SetRenderState(D3DRS_STENCILREF, static_cast<DWORD>(block.stencilReference));
+        cache.SetRenderState(D3DRS_STENCILFAIL, Lookup(stencilOperations, block.stencilFail, StencilKeep));
+        cache.SetRenderState(D3DRS_STENCILZFAIL, Lookup(stencilOperations, block.stencilDepthFail, StencilKeep));
+        cache.SetRenderState(D3DRS_STENCILPASS, Lookup(stencilOperations, block.stencilPass, StencilKeep));
     }
-    device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, block.twoSidedStencil ? TRUE : FALSE);
+    cache.SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, block.twoSidedStencil ? TRUE : FALSE);
     if (block.twoSidedStencil) {
-        device->SetRenderState(D3DRS_CCW_STENCILFUNC, Lookup(compareFunctions, block.backStencilFunction, CompareAlways));
-        device->SetRenderState(D3DRS_CCW_STENCILFAIL, Lookup(stencilOperations, block.backStencilFail, StencilKeep));
-        device->SetRenderState(D3DRS_CCW_STENCILZFAIL, Lookup(stencilOperations, block.backStencilDepthFail, StencilKeep));
-        device->SetRenderState(D3DRS_CCW_STENCILPASS, Lookup(stencilOperations, block.backStencilPass, StencilKeep));
+        cache.SetRenderState(D3DRS_CCW_STENCILFUNC, Lookup(compareFunctions, block.backStencilFunction, CompareAlways));
+        cache.SetRenderState(D3DRS_CCW_STENCILFAIL, Lookup(stencilOperations, block.backStencilFail, StencilKeep));
+        cache.SetRenderState(D3DRS_CCW_STENCILZFAIL, Lookup(stencilOperations, block.backStencilDepthFail, StencilKeep));
+        cache.SetRenderState(D3DRS_CCW_STENCILPASS, Lookup(stencilOperations, block.backStencilPass, StencilKeep));
     }
 }
 
-void SetDepth(IDirect3DDevice9* device, const RenderStateBlock& block)
+void SetDepth(DeviceStateCache& cache, const RenderStateBlock& block)
 {
-    device->SetRenderState(D3DRS_ZENABLE, block.depthTest ? D3DZB_TRUE : D3DZB_FALSE);
+    cache.SetRenderState(D3DRS_ZENABLE, block.depthTest ? D3DZB_TRUE : D3DZB_FALSE);
     if (block.depthTest) {
-        device->SetRenderState(D3DRS_ZWRITEENABLE, block.depthWrite ? TRUE : FALSE);
-        device->SetRenderState(D3DRS_ZFUNC, Lookup(compareFunctions, block.depthFunction, CompareLessEqual));
+        cache.SetRenderState(D3DRS_ZWRITEENABLE, block.depthWrite ? TRUE : FALSE);
+        cache.SetRenderState(D3DRS_ZFUNC, Lookup(compareFunctions, block.depthFunction, CompareLessEqual));
     }
 }
 
-void SetPointSprites(IDirect3DDevice9* device, const RenderStateBlock& block)
+void SetPointSprites(DeviceStateCache& cache, const RenderStateBlock& block)
 {
-    device->SetRenderState(D3DRS_POINTSPRITEENABLE, block.pointSprites ? TRUE : FALSE);
+    cache.SetRenderState(D3DRS_POINTSPRITEENABLE, block.pointSprites ? TRUE : FALSE);
     if (block.pointSprites) {
         // Sizes fall off with distance: size = 0.1 / distance.
-        device->SetRenderState(D3DRS_POINTSCALEENABLE, TRUE);
-        device->SetRenderState(D3DRS_POINTSIZE, FloatBits(0.1f));
-        device->SetRenderState(D3DRS_POINTSIZE_MIN, FloatBits(0.0f));
-        device->SetRenderState(D3DRS_POINTSCALE_A, FloatBits(0.0f));
-        device->SetRenderState(D3DRS_POINTSCALE_B, FloatBits(0.0f));
-        device->SetRenderState(D3DRS_POINTSCALE_C, FloatBits(1.0f));
+        cache.SetRenderState(D3DRS_POINTSCALEENABLE, TRUE);
+        cache.SetRenderState(D3DRS_POINTSIZE, FloatBits(0.1f));
+        cache.SetRenderState(D3DRS_POINTSIZE_MIN, FloatBits(0.0f));
+        cache.SetRenderState(D3DRS_POINTSCALE_A, FloatBits(0.0f));
+        cache.SetRenderState(D3DRS_POINTSCALE_B, FloatBits(0.0f));
+        cache.SetRenderState(D3DRS_POINTSCALE_C, FloatBits(1.0f));
     }
 }
 
@@ -352,9 +355,10 @@ void SetPointSprites(IDirect3DDevice9* device, const RenderStateBlock& block)
 
 // Passes --------------------------------------------------------------------------------
 
-// A pass replays its state block only together with its vertex declaration: the block
-// holds the stream bindings that the declaration describes, so a pass missing either
-// (or marked changed) drops both and records again.
+// A pass applies its recorded states only together with its vertex declaration: a pass
+// missing either (or marked changed) drops both and records again. Every pass starts
+// with the first seven texture stages and both programs unbound; its Apply binds what it
+// draws with, and the cache sends only what differs at the draw.
 void D3D9Renderer::SetPass(Pass* pass)
 {
     if (!device)
@@ -368,96 +372,96 @@ void D3D9Renderer::SetPass(Pass* pass)
         return;
     RenderStateBlock* block = pass->GetRenderStateBlock();
     auto* declaration = FetchObject<IDirect3DVertexDeclaration9>(*pass);
-    auto* stateBlock = block ? FetchObject<IDirect3DStateBlock9>(*block) : nullptr;
-    if (pass->IsChanged() || !declaration || !stateBlock) {
-        if (declaration || stateBlock)
+    auto* states = block ? FetchObject<D3D9StateListObject>(*block) : nullptr;
+    if (pass->IsChanged() || !declaration || !states) {
+        if (declaration || states)
             ReleasePass(pass);
         declaration = nullptr;
-        stateBlock = nullptr;
+        states = nullptr;
     }
     activePass = pass;
     currentDeclaration = declaration;
-    if (stateBlock) {
-        stateBlock->Apply();
+    for (DWORD stage = 0; stage < UnboundStageCount; ++stage)
+        stateCache.SetTexture(stage, nullptr);
+    stateCache.SetVertexShader(nullptr);
+    stateCache.SetPixelShader(nullptr);
+    if (states) {
+        stateCache.Apply(states->list);
         return;
     }
-    recording = D3D9::Status(device->BeginStateBlock(), "BeginStateBlock") == StatusOk;
-    if (block)
+    // Recorded now, applied at the first draw, when the layout is known.
+    recording = true;
+    recordingList.Clear();
+    if (block) {
+        stateCache.BeginRecording(recordingList);
         RecordRenderStates(*block);
-    for (DWORD stage = 0; stage < UnboundStageCount; ++stage)
-        device->SetTexture(stage, nullptr);
-    device->SetVertexShader(nullptr);
-    device->SetPixelShader(nullptr);
+        stateCache.EndRecording();
+    }
 }
 
-// A pass that was set but never drew leaves its recording open; it is dropped, and the
-// pass records again the next time it is drawn.
+// A pass that was set but never drew leaves its recording open; it is dropped unapplied,
+// and the pass records again the next time it is drawn.
 void D3D9Renderer::AbandonRecording()
 {
-    if (!recording || !device)
-        return;
     recording = false;
-    IDirect3DStateBlock9* unused = nullptr;
-    if (D3D9::Status(device->EndStateBlock(&unused), "EndStateBlock") == StatusOk)
-        D3D9::Release(unused);
 }
 
 void D3D9Renderer::RecordRenderStates(const RenderStateBlock& block)
 {
-    SetBlending(device, block);
-    SetAlphaTest(device, block);
-    device->SetRenderState(D3DRS_CULLMODE, block.cull ? Lookup(cullOrders, block.cullOrder, CullCounterClockwise) : D3DCULL_NONE);
-    SetFog(device, block);
-    SetMaterial(device, block);
-    device->SetRenderState(D3DRS_SHADEMODE, Lookup(shadeModes, block.shadeMode, ShadeGouraud));
-    SetStencil(device, block);
-    device->SetRenderState(D3DRS_FILLMODE, block.wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
-    SetDepth(device, block);
+    SetBlending(stateCache, block);
+    SetAlphaTest(stateCache, block);
+    stateCache.SetRenderState(D3DRS_CULLMODE, block.cull ? Lookup(cullOrders, block.cullOrder, CullCounterClockwise) : D3DCULL_NONE);
+    SetFog(stateCache, block);
+    SetMaterial(stateCache, block);
+    stateCache.SetRenderState(D3DRS_SHADEMODE, Lookup(shadeModes, block.shadeMode, ShadeGouraud));
+    SetStencil(stateCache, block);
+    stateCache.SetRenderState(D3DRS_FILLMODE, block.wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
+    SetDepth(stateCache, block);
     for (int32_t stage = 0; stage < RenderStateBlock::StageCount; ++stage)
         RecordTextureStage(static_cast<DWORD>(stage), block.stages[stage]);
-    SetPointSprites(device, block);
+    SetPointSprites(stateCache, block);
 }
 
 void D3D9Renderer::RecordTextureStage(DWORD stage, const TextureStage& settings)
 {
     if (settings.mode == TextureStage::ModeCustom) {
-        SetCombination(device, stage, false,
+        SetCombination(stateCache, stage, false,
                        CustomCombination(settings.colorOperation, settings.colorArg1, settings.colorArg1Modifier,
                                          settings.colorArg2, settings.colorArg2Modifier, settings.colorArg0,
                                          settings.colorArg0Modifier));
-        SetCombination(device, stage, true,
+        SetCombination(stateCache, stage, true,
                        CustomCombination(settings.alphaOperation, settings.alphaArg1, settings.alphaArg1Modifier,
                                          settings.alphaArg2, settings.alphaArg2Modifier, settings.alphaArg0,
                                          settings.alphaArg0Modifier));
     } else {
         const CombineMode& mode = Lookup(combineModes, settings.mode, TextureStage::ModeModulate);
-        SetCombination(device, stage, false, mode.color);
-        SetCombination(device, stage, true, mode.alpha);
+        SetCombination(stateCache, stage, false, mode.color);
+        SetCombination(stateCache, stage, true, mode.alpha);
     }
     // One factor colour serves every stage, so the last stage's value stays in force.
-    device->SetRenderState(D3DRS_TEXTUREFACTOR, settings.factorColor.ToArgb());
-    device->SetSamplerState(stage, D3DSAMP_MAGFILTER, Lookup(magFilters, settings.magFilter, TextureStage::MagLinear));
+    stateCache.SetRenderState(D3DRS_TEXTUREFACTOR, settings.factorColor.ToArgb());
+    stateCache.SetSamplerState(stage, D3DSAMP_MAGFILTER, Lookup(magFilters, settings.magFilter, TextureStage::MagLinear));
     const MinificationFilter minFilter = Lookup(minFilters, settings.minFilter, TextureStage::MinLinearMipLinear);
-    device->SetSamplerState(stage, D3DSAMP_MINFILTER, minFilter.min);
-    device->SetSamplerState(stage, D3DSAMP_MIPFILTER, minFilter.mip);
-    device->SetSamplerState(stage, D3DSAMP_ADDRESSU, Lookup(addressModes, settings.addressU, TextureStage::AddressWrap));
-    device->SetSamplerState(stage, D3DSAMP_ADDRESSV, Lookup(addressModes, settings.addressV, TextureStage::AddressWrap));
-    device->SetSamplerState(stage, D3DSAMP_ADDRESSW, Lookup(addressModes, settings.addressW, TextureStage::AddressWrap));
-    device->SetSamplerState(stage, D3DSAMP_BORDERCOLOR, settings.borderColor.ToArgb());
+    stateCache.SetSamplerState(stage, D3DSAMP_MINFILTER, minFilter.min);
+    stateCache.SetSamplerState(stage, D3DSAMP_MIPFILTER, minFilter.mip);
+    stateCache.SetSamplerState(stage, D3DSAMP_ADDRESSU, Lookup(addressModes, settings.addressU, TextureStage::AddressWrap));
+    stateCache.SetSamplerState(stage, D3DSAMP_ADDRESSV, Lookup(addressModes, settings.addressV, TextureStage::AddressWrap));
+    stateCache.SetSamplerState(stage, D3DSAMP_ADDRESSW, Lookup(addressModes, settings.addressW, TextureStage::AddressWrap));
+    stateCache.SetSamplerState(stage, D3DSAMP_BORDERCOLOR, settings.borderColor.ToArgb());
     const CoordinateGeneration& generation = Lookup(coordinateGenerations, settings.texCoordGeneration, TextureStage::CoordinatesFromVertex);
-    device->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, stage | generation.indexFlag);
+    stateCache.SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, stage | generation.indexFlag);
     if (generation.transformFlags)
-        device->SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, generation.transformFlags);
+        stateCache.SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, generation.transformFlags);
     if (generation.normalizeNormals)
-        device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+        stateCache.SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
 }
 
 // Streams -------------------------------------------------------------------------------
 
 // Each element has a stream of its own, numbered in the order the pass binds them. The
 // buffers are bound on every draw, not only while the layout is described: geometry can
-// replace a buffer object without marking its pass changed, and a replayed binding would
-// then draw the old one.
+// replace a buffer object without marking its pass changed. The cache sends a binding
+// only when the stream holds another buffer.
 void D3D9Renderer::AddStream(Buffer* buffer, BYTE type, BYTE usage, BYTE usageIndex, UINT stride, bool packColors)
 {
     if (!device)
@@ -469,7 +473,7 @@ void D3D9Renderer::AddStream(Buffer* buffer, BYTE type, BYTE usage, BYTE usageIn
     if (!buffer || stream >= MaxVertexElements)
         return;
     if (IDirect3DVertexBuffer9* vertexBuffer = AcquireVertexBuffer(*buffer, packColors))
-        device->SetStreamSource(UINT(stream), vertexBuffer, 0, stride);
+        stateCache.SetStreamSource(UINT(stream), vertexBuffer, stride);
 }
 
 void D3D9Renderer::SetPositionStream(Buffer* buffer)
@@ -497,8 +501,13 @@ void D3D9Renderer::SetColorStream(ColorBuffer* buffer)
 {
     const bool packed = vertexShaderLevel == ShaderNone;
     if (device && buffer && !currentDeclaration) {
-        device->SetRenderState(D3DRS_COLORVERTEX, TRUE);
-        device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+        if (recording) {
+            recordingList.Add(StateList::RenderStateKind, 0, D3DRS_COLORVERTEX, TRUE);
+            recordingList.Add(StateList::RenderStateKind, 0, D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+        } else {
+            stateCache.SetRenderState(D3DRS_COLORVERTEX, TRUE);
+            stateCache.SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+        }
     }
     AddStream(buffer, packed ? D3DDECLTYPE_D3DCOLOR : D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_COLOR, 0, packed ? 4 : 16,
               packed);
@@ -527,63 +536,111 @@ void D3D9Renderer::SetBlendIndexStream(Vector4Buffer* buffer)
 void D3D9Renderer::SetIndices(IntBuffer* buffer)
 {
     if (device)
-        device->SetIndices(buffer ? AcquireIndexBuffer(*buffer) : nullptr);
+        stateCache.SetIndices(buffer ? AcquireIndexBuffer(*buffer) : nullptr);
 }
 
 // Drawing -------------------------------------------------------------------------------
 
-// Ends the recording of the pass being described, turns its elements into the vertex
-// declaration, keeps both in the pass and applies the recorded states, which recording
-// only noted. Without a pass the declaration serves this draw only.
+// Ends the recording of the pass being described: the recorded states, shared with every
+// pass that recorded the same, are kept with the pass's render state block and applied.
+// Without a pass they serve this draw only.
 void D3D9Renderer::EndRecording()
 {
     if (!recording)
         return;
     recording = false;
-    IDirect3DStateBlock9* stateBlock = nullptr;
-    if (D3D9::Status(device->EndStateBlock(&stateBlock), "EndStateBlock") != StatusOk || !stateBlock)
-        return;
     ++numRecordedStateBlocks;
-    stateBlock->Apply();
     RenderStateBlock* block = activePass ? activePass->GetRenderStateBlock() : nullptr;
-    if (block)
-        StoreObject(*block, *block, stateBlock);
-    else
-        stateBlock->Release();
+    D3D9StateListObject* shared = block ? AcquireStateList(recordingList) : nullptr;
+    if (!shared) {
+        stateCache.Apply(recordingList);
+        return;
+    }
+    stateCache.Apply(shared->list);
+    StoreObject(*block, *block, shared);
 }
 
 void D3D9Renderer::FinishLayout()
 {
     EndRecording();
-    vertexElements[numVertexElements] = D3DVERTEXELEMENT9 D3DDECL_END();
-    IDirect3DVertexDeclaration9* declaration = nullptr;
-    if (D3D9::Status(device->CreateVertexDeclaration(vertexElements, &declaration), "CreateVertexDeclaration") !=
-            StatusOk ||
-        !declaration)
+    IDirect3DVertexDeclaration9* declaration = AcquireDeclaration(vertexElements, numVertexElements);
+    if (!declaration)
         return;
-    device->SetVertexDeclaration(declaration);
+    stateCache.SetVertexDeclaration(declaration);
     if (activePass && StoreObject(*activePass, *activePass, declaration) == 0) {
         activePass->SetChanged(false);
         currentDeclaration = declaration;
     } else if (!activePass) {
+        // The shared table keeps it alive for the draw.
         declaration->Release();
     }
 }
 
-// Shared start of the three draw calls: the layout is finished or set, and a mirrored
-// view culls the other winding.
+IDirect3DVertexDeclaration9* D3D9Renderer::AcquireDeclaration(const D3DVERTEXELEMENT9* elements, int32_t count)
+{
+    D3DVERTEXELEMENT9 terminated[MaxVertexElements + 1];
+    for (int32_t i = 0; i < count; ++i)
+        terminated[i] = elements[i];
+    terminated[count] = D3DVERTEXELEMENT9 D3DDECL_END();
+    const String key(reinterpret_cast<const char*>(terminated), int32_t(sizeof terminated[0]) * count);
+    if (IDirect3DVertexDeclaration9* const* shared = sharedDeclarations.Find(key)) {
+        (*shared)->AddRef();
+        return *shared;
+    }
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    if (D3D9::Status(device->CreateVertexDeclaration(terminated, &declaration), "CreateVertexDeclaration") !=
+            StatusOk ||
+        !declaration)
+        return nullptr;
+    // Without a table entry the declaration is merely not shared.
+    if (sharedDeclarations.Insert(key, declaration) == StatusOk)
+        declaration->AddRef();
+    return declaration;
+}
+
+D3D9StateListObject* D3D9Renderer::AcquireStateList(const StateList& list)
+{
+    Array<uint8_t> bytes(1024, 1024);
+    list.AppendKey(bytes);
+    const String key(reinterpret_cast<const char*>(&bytes[0]), bytes.GetCount());
+    if (D3D9StateListObject* const* shared = sharedStateLists.Find(key)) {
+        (*shared)->AddRef();
+        return *shared;
+    }
+    D3D9StateListObject* made = new (std::nothrow) D3D9StateListObject();
+    if (!made || !made->list.CopyFrom(list)) {
+        if (made)
+            made->Release();
+        return nullptr;
+    }
+    if (sharedStateLists.Insert(key, made) == StatusOk)
+        made->AddRef();
+    return made;
+}
+
+void D3D9Renderer::ReleaseSharedStates()
+{
+    sharedDeclarations.ForEach([](const String&, IDirect3DVertexDeclaration9* object) { object->Release(); });
+    sharedDeclarations.Clear();
+    sharedStateLists.ForEach([](const String&, D3D9StateListObject* object) { object->Release(); });
+    sharedStateLists.Clear();
+}
+
+// Shared start of the three draw calls: the layout is finished or set, a mirrored view
+// culls the other winding, and the bindings the draw uses reach the device.
 bool D3D9Renderer::BeginDraw()
 {
     if (!device)
         return false;
     if (currentDeclaration)
-        device->SetVertexDeclaration(currentDeclaration);
+        stateCache.SetVertexDeclaration(currentDeclaration);
     else
         FinishLayout();
     if (mirroredView && activePass && activePass->GetRenderStateBlock()) {
         const RenderStateBlock& block = *activePass->GetRenderStateBlock();
-        device->SetRenderState(D3DRS_CULLMODE, block.cull ? Lookup(mirroredCullOrders, block.cullOrder, CullCounterClockwise) : D3DCULL_NONE);
+        stateCache.SetRenderState(D3DRS_CULLMODE, block.cull ? Lookup(mirroredCullOrders, block.cullOrder, CullCounterClockwise) : D3DCULL_NONE);
     }
+    stateCache.Flush();
     return true;
 }
 
@@ -607,6 +664,7 @@ void D3D9Renderer::DrawCurrentGeometry()
     if (numPrimitives <= 0 || !Addressable(node->vertices->GetCount()))
         return;
     device->DrawIndexedPrimitive(*primitive, 0, 0, UINT(node->vertices->GetCount()), 0, UINT(numPrimitives));
+    stateCache.CountDraw();
     ++drawCallCount;
 }
 
@@ -622,19 +680,21 @@ void D3D9Renderer::DrawIndexedStreams(Buffer* positions, IntBuffer* indices, Vec
     IDirect3DIndexBuffer9* indexBuffer = AcquireIndexBuffer(*indices);
     if (!positionBuffer || !indexBuffer)
         return;
-    device->SetStreamSource(0, positionBuffer, 0, format.stride);
-    device->SetIndices(indexBuffer);
+    stateCache.SetStreamSource(0, positionBuffer, format.stride);
+    stateCache.SetIndices(indexBuffer);
     Vector4Buffer* extraStreams[] = { stream1, stream2 };
     for (UINT i = 0; i < 2; ++i)
         if (extraStreams[i])
             if (IDirect3DVertexBuffer9* extra = AcquireVertexBuffer(*extraStreams[i], false))
-                device->SetStreamSource(1 + i, extra, 0, 16);
+                stateCache.SetStreamSource(1 + i, extra, 16);
+    stateCache.Flush();
     const D3DPRIMITIVETYPE* primitive = FindPrimitiveType(currentGeometry.Get());
     if (!primitive)
         return;
     const int32_t numPrimitives = GroupingOf(currentGeometry->GetPrimitiveType()).PrimitivesOf(indices->GetCount());
     if (numPrimitives > 0 && Addressable(positions->GetCount())) {
         device->DrawIndexedPrimitive(*primitive, 0, 0, UINT(positions->GetCount()), 0, UINT(numPrimitives));
+        stateCache.CountDraw();
         ++drawCallCount;
     }
 }
@@ -647,6 +707,7 @@ void D3D9Renderer::Draw(int32_t primitiveCount)
     const D3DPRIMITIVETYPE* primitive = FindPrimitiveType(currentGeometry.Get());
     if (primitive && primitiveCount > 0) {
         device->DrawPrimitive(*primitive, 0, UINT(primitiveCount));
+        stateCache.CountDraw();
         ++drawCallCount;
     }
 }

@@ -81,6 +81,7 @@ void D3D9Renderer::EnableLight(Light* light)
     if (!device || top < 0)
         return;
     const DWORD index = static_cast<DWORD>(top);
+    stateCache.CountOther();
     if (!light) {
         D3D9::Status(device->LightEnable(index, FALSE), "LightEnable");
         return;
@@ -90,7 +91,7 @@ void D3D9Renderer::EnableLight(Light* light)
         return;
     if (D3D9::Status(device->LightEnable(index, TRUE), "LightEnable") != StatusOk)
         return;
-    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    stateCache.SetRenderState(D3DRS_LIGHTING, TRUE);
 }
 
 void D3D9Renderer::DisableLight()
@@ -98,9 +99,10 @@ void D3D9Renderer::DisableLight()
     if (!device)
         return;
     const int32_t count = enabledLights.GetCount();
+    stateCache.CountOther();
     D3D9::Status(device->LightEnable(static_cast<DWORD>(count), FALSE), "LightEnable");
     if (count == 0)
-        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        stateCache.SetRenderState(D3DRS_LIGHTING, FALSE);
 }
 
 } // namespace Vorn

@@ -87,15 +87,16 @@ int D3D9Renderer::StoreObject(const Object& owner, RendererResource& resource, I
     return StatusFailed;
 }
 
-// The reset comes last: it may let go of the last reference to this renderer.
+// The reset comes last: it may let go of the last reference to this renderer. An object
+// that goes away with its last reference must not be bound by the next draw.
 void D3D9Renderer::ReleaseObject(const Object& owner, RendererResource& resource)
 {
     if (resource.GetResourceRenderer() != this)
         return;
     IUnknown* object = FetchObject<IUnknown>(resource);
     registry.Remove(owner.GetID());
-    if (object)
-        object->Release();
+    if (object && object->Release() == 0)
+        stateCache.Forget(object);
     resource.ResetDeviceObject();
 }
 
@@ -109,6 +110,8 @@ void D3D9Renderer::ReleaseAllObjects()
     });
     registry.Clear();
     ReleaseSharedShaders();
+    ReleaseSharedStates();
+    stateCache.Invalidate();
     currentDeclaration = nullptr;
 }
 
@@ -251,13 +254,13 @@ void D3D9Renderer::SetTexture(BaseTexture* texture, int32_t stage)
     if (!device || stage < 0 || stage >= 16)
         return;
     if (!texture) {
-        device->SetTexture(static_cast<DWORD>(stage), nullptr);
+        stateCache.SetTexture(static_cast<uint32_t>(stage), nullptr);
         return;
     }
     // A texture is never sampled while it is being rendered into.
     if (IsRenderTarget(*texture))
         return;
-    device->SetTexture(static_cast<DWORD>(stage), AcquireTexture(*texture));
+    stateCache.SetTexture(static_cast<uint32_t>(stage), AcquireTexture(*texture));
 }
 
 // Only 2D and cube textures become device textures; the users of volume and composite
@@ -464,25 +467,25 @@ void D3D9Renderer::ReleaseSharedShaders()
 void D3D9Renderer::SetVertexShader(VertexShader* shader)
 {
     if (device)
-        device->SetVertexShader(static_cast<IDirect3DVertexShader9*>(shader ? AcquireShader(*shader) : nullptr));
+        stateCache.SetVertexShader(shader ? AcquireShader(*shader) : nullptr);
 }
 
 void D3D9Renderer::SetPixelShader(PixelShader* shader)
 {
     if (device)
-        device->SetPixelShader(static_cast<IDirect3DPixelShader9*>(shader ? AcquireShader(*shader) : nullptr));
+        stateCache.SetPixelShader(shader ? AcquireShader(*shader) : nullptr);
 }
 
 void D3D9Renderer::SetVertexShaderConstants(int32_t firstRegister, const float* data, int32_t registerCount)
 {
     if (device && data && firstRegister >= 0 && registerCount > 0)
-        device->SetVertexShaderConstantF(UINT(firstRegister), data, UINT(registerCount));
+        stateCache.SetVertexShaderConstants(uint32_t(firstRegister), data, uint32_t(registerCount));
 }
 
 void D3D9Renderer::SetPixelShaderConstants(int32_t firstRegister, const float* data, int32_t registerCount)
 {
     if (device && data && firstRegister >= 0 && registerCount > 0)
-        device->SetPixelShaderConstantF(UINT(firstRegister), data, UINT(registerCount));
+        stateCache.SetPixelShaderConstants(uint32_t(firstRegister), data, uint32_t(registerCount));
 }
 
 // Occlusion queries ---------------------------------------------------------------------

@@ -77,8 +77,8 @@ void D3D9Renderer::SetDepthRenderTarget(Texture* texture, float depthBias, float
         return;
     if (!texture) {
         PopRenderTarget();
-        device->SetRenderState(D3DRS_DEPTHBIAS, D3D9::FloatBits(0.0f));
-        device->SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, D3D9::FloatBits(0.0f));
+        stateCache.SetRenderState(D3DRS_DEPTHBIAS, D3D9::FloatBits(0.0f));
+        stateCache.SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, D3D9::FloatBits(0.0f));
         return;
     }
     IDirect3DSurface9* depth = nullptr;
@@ -87,8 +87,8 @@ void D3D9Renderer::SetDepthRenderTarget(Texture* texture, float depthBias, float
     // The colour target stays; only the depth target changes.
     PushRenderTarget(texture, nullptr, depth);
     if (depth) {
-        device->SetRenderState(D3DRS_DEPTHBIAS, D3D9::FloatBits(depthBias * depthBiasUnit));
-        device->SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, D3D9::FloatBits(slopeScaledBias));
+        stateCache.SetRenderState(D3DRS_DEPTHBIAS, D3D9::FloatBits(depthBias * depthBiasUnit));
+        stateCache.SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, D3D9::FloatBits(slopeScaledBias));
     }
     D3D9::Release(depth);
 }
@@ -187,6 +187,7 @@ IDirect3DTexture9* D3D9Renderer::AcquireDepthTexture(Texture& texture)
 // null colour keeps the current colour target.
 void D3D9Renderer::PushRenderTarget(BaseTexture* texture, IDirect3DSurface9* color, IDirect3DSurface9* depth)
 {
+    stateCache.Unbind(FetchObject<IDirect3DBaseTexture9>(*texture));
     RenderTargetRecord record{ texture->GetID(), nullptr, nullptr };
     if (D3D9::Status(device->GetRenderTarget(0, &record.color), "GetRenderTarget") != StatusOk)
         record.color = nullptr;
@@ -197,6 +198,7 @@ void D3D9Renderer::PushRenderTarget(BaseTexture* texture, IDirect3DSurface9* col
         D3D9::Release(record.depth);
         return;
     }
+    stateCache.CountOther();
     if (color && depth) {
         device->SetRenderTarget(0, color);
         device->SetDepthStencilSurface(depth);
@@ -215,6 +217,7 @@ void D3D9Renderer::PopRenderTarget()
         return;
     RenderTargetRecord record = renderTargets[count - 1];
     renderTargets.RemoveAt(count - 1);
+    stateCache.CountOther();
     if (record.color) {
         device->SetRenderTarget(0, record.color);
         device->SetDepthStencilSurface(record.depth);
