@@ -4,7 +4,8 @@
 //  - the renderer alone: a hand-made pass per mesh, each replaying its recorded state block;
 //  - the whole scene graph: each mesh a Triangles node with a texture effect of its own
 //    under a few groups, updated and drawn every frame as the saver draws its town.
-// Both pairs of pictures are compared at the end.
+// Both pairs of pictures are compared at the end, and the device calls of one frame of
+// each loop are counted by kind.
 #include <windows.h>
 
 #include <d3d9.h>
@@ -21,6 +22,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
+#include "engine/render/DeviceStateCache.h"
 #include "engine/render/Pass.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
@@ -284,6 +286,63 @@ void ReleaseRawScene(Scene& scene)
 
 const Color background{ 0.1f, 0.1f, 0.2f, 1.0f };
 
+// The bare loops' device, counting their calls by kind as the renderer counts its own.
+struct CountingDevice {
+    IDirect3DDevice9& device;
+    DeviceCallCounts counts;
+
+    void SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+    {
+        ++counts.renderStates;
+        device.SetRenderState(state, value);
+    }
+    void SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE state, DWORD value)
+    {
+        ++counts.samplerStates;
+        device.SetSamplerState(sampler, state, value);
+    }
+    void SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
+    {
+        ++counts.textures;
+        device.SetTexture(stage, texture);
+    }
+    void SetVertexShader(IDirect3DVertexShader9* shader)
+    {
+        ++counts.programs;
+        device.SetVertexShader(shader);
+    }
+    void SetPixelShader(IDirect3DPixelShader9* shader)
+    {
+        ++counts.programs;
+        device.SetPixelShader(shader);
+    }
+    void SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
+    {
+        ++counts.declarations;
+        device.SetVertexDeclaration(declaration);
+    }
+    void SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
+    {
+        ++counts.streams;
+        device.SetStreamSource(stream, buffer, offset, stride);
+    }
+    void SetIndices(IDirect3DIndexBuffer9* buffer)
+    {
+        ++counts.indices;
+        device.SetIndices(buffer);
+    }
+    void SetVertexShaderConstantF(UINT first, const float* data, UINT count)
+    {
+        ++counts.constants;
+        device.SetVertexShaderConstantF(first, data, count);
+    }
+    void DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT minIndex, UINT vertices, UINT start, UINT count)
+    {
+        ++counts.draws;
+        device.DrawIndexedPrimitive(type, base, minIndex, vertices, start, count);
+    }
+};
+
 // The scene-graph comparison -------------------------------------------------------------
 
 constexpr int32_t numGroups = 8;  // five rows of the grid each
@@ -379,7 +438,7 @@ void ReleaseRawEffectScene(EffectScene& effects)
 }
 
 // The engine's default sampling: trilinear, wrapped.
-void SetDefaultSampling(IDirect3DDevice9& device)
+void SetDefaultSampling(CountingDevice& device)
 {
     device.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     device.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
@@ -391,7 +450,7 @@ void SetDefaultSampling(IDirect3DDevice9& device)
 // What a hand-written loop of a scene with a moving camera does: the shared programs,
 // states, colour and fog factors once, then per mesh its matrices (the constant layout of
 // the effect's programs), texture, buffers and the draw.
-void DrawBareEffects(IDirect3DDevice9& device, Scene& scene, EffectScene& effects)
+void DrawBareEffects(CountingDevice& device, Scene& scene, EffectScene& effects)
 {
     const Camera& camera = *effects.camera;
     const Matrix4& view = camera.GetViewMatrix();
@@ -438,7 +497,7 @@ void DrawThroughRenderer(Scene& scene)
 
 // What a hand-written loop sets: the shared objects once, then per mesh only its texture,
 // buffers and transform.
-void DrawBare(IDirect3DDevice9& device, Scene& scene)
+void DrawBare(CountingDevice& device, Scene& scene)
 {
     device.SetVertexDeclaration(scene.rawDeclaration);
     device.SetVertexShader(scene.rawVertexShader);
@@ -670,10 +729,11 @@ int Run()
         return 1;
     }
 
+    CountingDevice bareDevice{ device, DeviceCallCounts() };
     // The renderer alone: the first frame records the passes and uploads everything.
     const int32_t blocksBefore = d3d9.GetRecordedStateBlockCount();
     const Comparison passes = Compare(device, SceneFrame([&] { DrawThroughRenderer(scene); }),
-                                      SceneFrame([&] { DrawBare(device, scene); }));
+                                      SceneFrame([&] { DrawBare(bareDevice, scene); }));
     const int32_t passBlocks = d3d9.GetRecordedStateBlockCount() - blocksBefore;
 
     // The scene graph, framed as the saver frames it.
@@ -692,11 +752,28 @@ int Run()
                                        renderer.Clear(ClearColor | ClearDepth, background, 1.0f, 0);
                                        renderer.BeginScene();
                                    },
-                                    [&] { DrawBareEffects(device, scene, effects); },
+                                    [&] { DrawBareEffects(bareDevice, scene, effects); },
                                     [&] { renderer.Present(); } };
     const int32_t graphBlocksBefore = d3d9.GetRecordedStateBlockCount();
     const Comparison graph = Compare(device, graphLoop, bareEffectLoop);
     const int32_t graphBlocks = d3d9.GetRecordedStateBlockCount() - graphBlocksBefore;
+
+    // One more frame of each loop, its device calls counted: the renderer's own and, for
+    // the bare loops, theirs beside the renderer's clear and present.
+    auto countFrame = [&](const FrameLoop& loop) {
+        const DeviceCallCounts engineBefore = d3d9.GetDeviceCallCounts();
+        const DeviceCallCounts bareBefore = bareDevice.counts;
+        loop.begin();
+        loop.draw();
+        loop.end();
+        return (d3d9.GetDeviceCallCounts() - engineBefore) + (bareDevice.counts - bareBefore);
+    };
+    const DeviceCallCounts calls[4] = {
+        countFrame(SceneFrame([&] { DrawThroughRenderer(scene); })),
+        countFrame(SceneFrame([&] { DrawBare(bareDevice, scene); })),
+        countFrame(graphLoop),
+        countFrame(bareEffectLoop),
+    };
 
     std::printf("d3d9_bench: %d textured meshes of %d triangles per frame, %d textures, %dx%d window\n", numMeshes,
                 numIndices / 3, numTextures, windowSize, windowSize);
@@ -705,6 +782,33 @@ int Run()
     std::printf("scene graph (%d groups, a texture effect per mesh, colour modulated; %d state blocks recorded):\n",
                 numGroups, graphBlocks);
     Report(graph, "scene graph (update, draw, flush):", "ratio scene graph / bare:");
+    struct Kind {
+        const char* name;
+        int64_t DeviceCallCounts::*count;
+    };
+    const Kind kinds[] = {
+        { "render states", &DeviceCallCounts::renderStates },
+        { "texture stage states", &DeviceCallCounts::textureStageStates },
+        { "sampler states", &DeviceCallCounts::samplerStates },
+        { "textures", &DeviceCallCounts::textures },
+        { "programs", &DeviceCallCounts::programs },
+        { "vertex declarations", &DeviceCallCounts::declarations },
+        { "stream sources", &DeviceCallCounts::streams },
+        { "index buffers", &DeviceCallCounts::indices },
+        { "constant uploads", &DeviceCallCounts::constants },
+        { "transforms", &DeviceCallCounts::transforms },
+        { "materials", &DeviceCallCounts::materials },
+        { "draw calls", &DeviceCallCounts::draws },
+        { "other (clears, presents)", &DeviceCallCounts::other },
+    };
+    std::printf("device calls of one frame, by kind:\n  %-28s %10s %10s %12s %10s\n", "", "renderer", "bare",
+                "scene graph", "bare");
+    for (const Kind& kind : kinds)
+        std::printf("  %-28s %10lld %10lld %12lld %10lld\n", kind.name, (long long)(calls[0].*kind.count),
+                    (long long)(calls[1].*kind.count), (long long)(calls[2].*kind.count),
+                    (long long)(calls[3].*kind.count));
+    std::printf("  %-28s %10lld %10lld %12lld %10lld\n", "all", (long long)calls[0].Total(),
+                (long long)calls[1].Total(), (long long)calls[2].Total(), (long long)calls[3].Total());
 
     ReleaseRawEffectScene(effects);
     ReleaseRawScene(scene);

@@ -1,5 +1,7 @@
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/core/Log.h"
@@ -7,6 +9,7 @@
 #include "engine/resources/ModuleManager.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/GeometryNode.h"
+#include "engine/scene/SphereBoundingVolume.h"
 
 namespace Vorn {
 
@@ -36,7 +39,7 @@ Renderer::Renderer()
       multisampleIndex(1), maxSimultaneousTextures(0), maxActiveLights(0), projectedTextures(false),
       volumeTextures(false), cubeTextures(false), vertexShaderLevel(ShaderNone), pixelShaderLevel(ShaderNone),
       deviceVertexShaderLevel(ShaderNone), devicePixelShaderLevel(ShaderNone), vertexShaderLimit(ShaderLevel3), pixelShaderLimit(ShaderLevel3), pointSprites(false), depthTextures(false), currentPass(nullptr), enabledLights(1, 1), postUpdateList(1, 1),
-      sortedList(1, 1)
+      sortedList(1, 1), opaqueList(256, 256)
 {
 }
 
@@ -152,6 +155,8 @@ int Renderer::EndFrame()
 
 void Renderer::SetCamera(Camera* camera)
 {
+    if (camera != currentCamera.Get())
+        FlushOpaqueGeometry();
     currentCamera = camera;
     if (camera)
         camera->planeState = Camera::AllPlanes;
@@ -177,8 +182,73 @@ void Renderer::AddSortedGeometry(GeometryNode* geometry, float key)
     sortedList.Append(SortedGeometry{ geometry, key });
 }
 
+namespace {
+
+// The layer of a bound whose far edge is this far from the eye: 0 up to 1, then one more
+// for each doubling. Distances that are no number go last.
+int32_t DistanceLayer(float farEdge)
+{
+    if (!(farEdge == farEdge))
+        return 64;
+    if (farEdge <= 1.0f)
+        return 0;
+    return std::min(63, std::ilogb(farEdge) + 1);
+}
+
+} // namespace
+
+uint64_t Renderer::OpaqueStateKey(const GeometryNode&)
+{
+    return 0;
+}
+
+void Renderer::AddOpaqueGeometry(GeometryNode* geometry)
+{
+    if (!geometry)
+        return;
+    if (!ordersOpaqueGeometry) {
+        geometry->DrawSorted(*this);
+        return;
+    }
+    const BoundingVolume* bound = geometry->GetWorldBound();
+    const Vector3 center = bound ? bound->GetCenter() : geometry->GetWorldPosition();
+    const float radius = bound && bound->IsKindOf(SphereBoundingVolume::TYPE)
+                             ? static_cast<const SphereBoundingVolume*>(bound)->GetRadius()
+                             : 0.0f;
+    const Vector3 eye = currentCamera ? currentCamera->GetWorldPosition() : Vector3();
+    const OpaqueGeometry entry{ geometry, DistanceLayer((center - eye).Length() + std::fabs(radius)),
+                                OpaqueStateKey(*geometry), opaqueList.GetCount(), mirroredView };
+    // Without room in the list it is drawn now, in the scene's order.
+    if (opaqueList.Append(entry) != StatusOk)
+        geometry->DrawSorted(*this);
+}
+
+void Renderer::FlushOpaqueGeometry()
+{
+    const int32_t count = opaqueList.GetCount();
+    if (count == 0 || drawingOpaque)
+        return;
+    std::sort(&opaqueList[0], &opaqueList[0] + count, [](const OpaqueGeometry& a, const OpaqueGeometry& b) {
+        if (a.layer != b.layer)
+            return a.layer < b.layer;
+        if (a.stateKey != b.stateKey)
+            return a.stateKey < b.stateKey;
+        return a.arrival < b.arrival;
+    });
+    drawingOpaque = true;
+    const bool mirrored = mirroredView;
+    for (int32_t i = 0; i < count; ++i) {
+        mirroredView = opaqueList[i].mirrored;
+        opaqueList[i].geometry->DrawSorted(*this);
+    }
+    mirroredView = mirrored;
+    drawingOpaque = false;
+    opaqueList.Clear();
+}
+
 void Renderer::FlushSortedGeometry()
 {
+    FlushOpaqueGeometry();
     const int32_t count = sortedList.GetCount();
     if (count > 1)
         std::qsort(&sortedList[0], static_cast<size_t>(count), sizeof(SortedGeometry), &CompareSortKeys);

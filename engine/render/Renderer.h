@@ -72,6 +72,15 @@ struct DisplayMode {
     int32_t multisampleIndex = 1; // 1 for none, then one per supported sample count
 };
 
+// One entry of the opaque list, drawn by ascending layer, then state key, then arrival.
+struct OpaqueGeometry {
+    GeometryNode* geometry;
+    int32_t layer;      // how far the far edge of its bound is (a power of two)
+    uint64_t stateKey;  // the back end's grouping of its programs, states and textures
+    int32_t arrival;    // its place in the scene's order
+    bool mirrored;      // the renderer's mirroredView when it came
+};
+
 // One entry of the sorted list: geometry drawn after the opaque scene, by ascending key.
 struct SortedGeometry {
     GeometryNode* geometry;
@@ -150,8 +159,19 @@ public:
     // alive until the flush.
     void AddSortedGeometry(GeometryNode* geometry);
     void AddSortedGeometry(GeometryNode* geometry, float key);
+    // Draws the opaque list, then the sorted list.
     void FlushSortedGeometry();
     int32_t GetSortedGeometryCount() const { return sortedList.GetCount(); }
+    // Opaque geometry. A back end that orders it (the Direct3D 9 renderer) keeps it until
+    // the next flush, or until anything else is drawn or the camera, a target or the
+    // viewport changes, and then draws it nearer layers first (a layer spans a power of
+    // two in distance to the far edge of the bound, so that the ground, the mesas and the
+    // sky come after what stands before them and fewer pixels are drawn twice) and within
+    // a layer by its states, so that fewer of them change. Other renderers draw it at once.
+    // No reference is taken: a queued node must stay alive until the flush.
+    void AddOpaqueGeometry(GeometryNode* geometry);
+    void FlushOpaqueGeometry();
+    int32_t GetOpaqueGeometryCount() const { return opaqueList.GetCount(); }
     // Post-update controllers register once per frame during the scene update; a null
     // controller or one already registered is ignored. No reference is taken: the list
     // lives only from the scene update to the next BeginFrame.
@@ -229,6 +249,12 @@ public:
 protected:
     Renderer();
 
+    // The back end's grouping of a node's states: nodes of equal keys draw with the same
+    // programs, states and textures. This one groups nothing.
+    virtual uint64_t OpaqueStateKey(const GeometryNode& geometry);
+    // While the opaque list is being drawn, its own draws must not flush it again.
+    bool IsDrawingOpaqueGeometry() const { return drawingOpaque; }
+
     // The levels in use: the device's, lowered to the limits; a pixel level of none also
     // turns vertex programs off, since the effects pair the two.
     void ApplyShaderLimits();
@@ -261,6 +287,9 @@ protected:
     Array<Light*> enabledLights;
     Array<PostUpdateHandler*> postUpdateList;
     Array<SortedGeometry> sortedList;
+    Array<OpaqueGeometry> opaqueList;
+    bool ordersOpaqueGeometry = false; // set by a back end that draws the opaque list in its order
+    bool drawingOpaque = false;
     int32_t drawCallCount = 0; // counted by the back end's draws, reset by BeginFrame
 
 private:

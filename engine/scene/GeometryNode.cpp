@@ -141,7 +141,7 @@ void GeometryNode::Draw(Renderer& renderer)
         renderer.AddSortedGeometry(this);
         return;
     }
-    DrawSorted(renderer);
+    renderer.AddOpaqueGeometry(this);
 }
 
 void GeometryNode::DrawSorted(Renderer& renderer)

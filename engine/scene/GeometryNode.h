@@ -61,8 +61,9 @@ public:
     // The model bound carried into world space by the world transform.
     void UpdateWorldBound() override;
     // Nothing without an enabled effect; a blended effect queues the node in the
-    // renderer's sorted list; otherwise DrawSorted. Indices new since the last check are
-    // checked first (CheckIndices).
+    // renderer's sorted list; otherwise it goes to the renderer's opaque list, which draws
+    // it (DrawSorted) at once or in the renderer's order. Indices new since the last check
+    // are checked first (CheckIndices).
     void Draw(Renderer& renderer) override;
 
     // Geometry ----------------------------------------------------------------------------

@@ -14,7 +14,9 @@
 #include "engine/render/Texture.h"
 #include "engine/resources/Buffer.h"
 #include "engine/resources/ModuleManager.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/GeometryNode.h"
+#include "engine/scene/SphereBoundingVolume.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderer.h"
 
@@ -31,6 +33,38 @@ public:
 
 private:
     std::vector<std::string>& log;
+};
+
+// Notes when the opaque list draws it, and whether the view was mirrored then.
+class OpaqueProbe : public GeometryNode {
+public:
+    OpaqueProbe(const char* probeName, const Vector3& center, float radius, std::vector<std::string>& drawn)
+        : GeometryNode(String(probeName)), log(drawn)
+    {
+        const SphereBoundingVolume sphere(center, radius);
+        GetWorldBound()->CopyFrom(&sphere);
+    }
+    int32_t GetPrimitiveType() const override { return PrimitiveTriangles; }
+    void DrawSorted(Renderer& renderer) override
+    {
+        log.push_back(std::string(GetName().GetBuffer()) + (renderer.mirroredView ? " mirrored" : ""));
+    }
+
+private:
+    std::vector<std::string>& log;
+};
+
+// Orders its opaque geometry, grouping the states of nodes by the first letter of their
+// names.
+class OrderingRenderer : public RecordingRenderer {
+public:
+    OrderingRenderer() { ordersOpaqueGeometry = true; }
+
+protected:
+    uint64_t OpaqueStateKey(const GeometryNode& geometry) override
+    {
+        return uint64_t(uint8_t(geometry.GetName().GetBuffer()[0]));
+    }
 };
 
 class ProbePass : public Pass {
@@ -126,6 +160,58 @@ TEST_F(RendererTest, EndFrameDrawsSortedGeometryNearestFirstThenPresents)
     EXPECT_EQ(renderer->GetSortedGeometryCount(), 0);
     EXPECT_EQ(renderer->GetCurrentGeometry(), nullptr);
     EXPECT_EQ(renderer->presents, 1);
+}
+
+// Far edges (the eye at the origin): "a-near" 3.5, the three in the middle 11 to 13 (one
+// layer), "ground" 500.
+TEST_F(RendererTest, OrderedOpaqueGeometryIsDrawnNearerLayersFirstThenByStatesThenInArrival)
+{
+    Pointer<OrderingRenderer> renderer = new OrderingRenderer();
+    std::vector<std::string> drawn;
+    Pointer<GeometryNode> nodes[] = {
+        new OpaqueProbe("ground", Vector3(0, 0, 0), 500.0f, drawn),
+        new OpaqueProbe("b-first", Vector3(0, 0, 10), 1.0f, drawn),
+        new OpaqueProbe("a-middle", Vector3(0, 12, 0), 1.0f, drawn),
+        new OpaqueProbe("b-second", Vector3(9, 0, 0), 2.0f, drawn),
+        new OpaqueProbe("a-near", Vector3(0, 0, -3), 0.5f, drawn),
+    };
+    for (const Pointer<GeometryNode>& node : nodes)
+        renderer->AddOpaqueGeometry(node.Get());
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(renderer->GetOpaqueGeometryCount(), 5);
+    renderer->FlushSortedGeometry();
+    EXPECT_EQ(drawn, (std::vector<std::string>{ "a-near", "a-middle", "b-first", "b-second", "ground" }));
+    EXPECT_EQ(renderer->GetOpaqueGeometryCount(), 0);
+
+    // A renderer that does not order draws at once.
+    drawn.clear();
+    RecordingRenderer* plain = MakeRecordingRendererCurrent();
+    ASSERT_NE(plain, nullptr);
+    plain->AddOpaqueGeometry(nodes[0].Get());
+    EXPECT_EQ(drawn, std::vector<std::string>{ "ground" });
+    EXPECT_EQ(plain->GetOpaqueGeometryCount(), 0);
+}
+
+// A new camera draws what the old one queued first, each node as the view was when it came.
+TEST_F(RendererTest, OpaqueGeometryIsDrawnBeforeTheCameraChangesAndAsTheViewWasMirrored)
+{
+    Pointer<OrderingRenderer> renderer = new OrderingRenderer();
+    std::vector<std::string> drawn;
+    Pointer<GeometryNode> reflected = new OpaqueProbe("reflected", Vector3(0, 0, 5), 1.0f, drawn);
+    Pointer<GeometryNode> direct = new OpaqueProbe("direct", Vector3(0, 0, 50), 1.0f, drawn);
+    Pointer<Camera> first = new Camera();
+    Pointer<Camera> second = new Camera();
+    renderer->SetCamera(first.Get());
+    renderer->mirroredView = true;
+    renderer->AddOpaqueGeometry(reflected.Get());
+    renderer->mirroredView = false;
+    renderer->AddOpaqueGeometry(direct.Get());
+    renderer->SetCamera(first.Get());
+    EXPECT_TRUE(drawn.empty()) << "the same camera again changes nothing";
+    renderer->SetCamera(second.Get());
+    EXPECT_EQ(drawn, (std::vector<std::string>{ "reflected mirrored", "direct" }));
+    EXPECT_FALSE(renderer->mirroredView);
+    renderer->SetCamera(nullptr);
 }
 
 TEST_F(RendererTest, BeginFrameEmptiesThePostUpdateListAndPassesOnDeviceLoss)

@@ -167,6 +167,7 @@ D3D9Renderer::D3D9Renderer()
       gammaSet(false),
       numRecordedStateBlocks(0)
 {
+    ordersOpaqueGeometry = true;
     direct3D = Direct3DCreate9(Direct3DVersion);
     if (!direct3D) {
         LogError("Невозможно создать экземпляр D3D9.");
@@ -417,6 +418,7 @@ int D3D9Renderer::ReleaseDevice()
 
 int D3D9Renderer::Clear(int32_t flags, const Color& color, float depth, int32_t stencil)
 {
+    FlushOpaqueGeometry();
     if (flags & ClearColor)
         clearColor = color;
     if (!device)
@@ -484,6 +486,7 @@ int D3D9Renderer::ResetLostDevice()
 
 int D3D9Renderer::Present()
 {
+    FlushOpaqueGeometry();
     if (!device)
         return StatusFailed;
     AbandonRecording();
@@ -518,6 +521,7 @@ void D3D9Renderer::GetViewMatrix(Matrix4& matrix)
 
 void D3D9Renderer::SetViewMatrix(const Matrix4& matrix)
 {
+    FlushOpaqueGeometry();
     if (device)
         stateCache.SetTransform(D3DTS_VIEW, matrix.m);
 }
@@ -530,6 +534,7 @@ void D3D9Renderer::GetProjectionMatrix(Matrix4& matrix)
 
 void D3D9Renderer::SetProjectionMatrix(const Matrix4& matrix)
 {
+    FlushOpaqueGeometry();
     if (device)
         stateCache.SetTransform(D3DTS_PROJECTION, matrix.m);
 }
@@ -584,6 +589,7 @@ int32_t D3D9Renderer::GetViewportHeight()
 
 void D3D9Renderer::SetViewport(float x, float y, float viewportWidth, float viewportHeight)
 {
+    FlushOpaqueGeometry();
     if (device)
         SetViewportRect(ToPixels(x), ToPixels(y), ToPixels(viewportWidth), ToPixels(viewportHeight));
 }

@@ -127,6 +127,11 @@ public:
     // creation sets it from the device's capabilities.
     void SetMaxVertexIndex(uint32_t maxIndex) { maxVertexIndex = maxIndex; }
 
+protected:
+    // The effect's class and settings that choose its programs and states, then its
+    // texture: nodes of one key draw one after another without a change between them.
+    uint64_t OpaqueStateKey(const GeometryNode& geometry) override;
+
 private:
     // One size and format the adapter lists, refresh rates folded together.
     struct AdapterMode {

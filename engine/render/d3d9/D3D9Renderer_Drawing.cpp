@@ -7,6 +7,7 @@
 #include "engine/core/Pointer.h"
 #include "engine/render/Pass.h"
 #include "engine/render/RenderStateBlock.h"
+#include "engine/render/TextureEffect.h"
 #include "engine/render/d3d9/D3D9Common.h"
 #include "engine/render/d3d9/D3D9Renderer.h"
 #include "engine/resources/Buffer.h"
@@ -363,6 +364,8 @@ void D3D9Renderer::SetPass(Pass* pass)
 {
     if (!device)
         return;
+    // Whatever draws now comes after the opaque geometry queued before it.
+    FlushOpaqueGeometry();
     AbandonRecording();
     activePass = nullptr;
     currentDeclaration = nullptr;
@@ -642,6 +645,28 @@ bool D3D9Renderer::BeginDraw()
     }
     stateCache.Flush();
     return true;
+}
+
+// The key's high half tells the effect class and its program-choosing settings apart
+// (from the class name, so that the order is the same in every run), its low half the
+// texture (by object ID).
+uint64_t D3D9Renderer::OpaqueStateKey(const GeometryNode& geometry)
+{
+    const GeometryNodeEffect* effect = geometry.GetEffect();
+    if (!effect)
+        return 0;
+    uint32_t kind = 2166136261u;
+    const String& className = effect->GetType().GetName();
+    for (int32_t i = 0; i < className.GetLength(); ++i)
+        kind = (kind ^ uint8_t(className.GetBuffer()[i])) * 16777619u;
+    const uint32_t settings = (effect->alphaTest ? 1u : 0u) | (effect->IsFogEnabled() ? 2u : 0u) |
+                              (effect->IsWindEnabled() ? 4u : 0u) | (effect->cullBackFaces ? 8u : 0u);
+    kind = (kind ^ settings) * 16777619u;
+    uint32_t texture = 0;
+    if (effect->IsKindOf(TextureEffect::TYPE))
+        if (const BaseTexture* bound = static_cast<const TextureEffect*>(effect)->GetTexture())
+            texture = uint32_t(bound->GetID());
+    return (uint64_t(kind) << 32) | texture;
 }
 
 // Geometry checks its indices against its vertices; a device that cannot address that

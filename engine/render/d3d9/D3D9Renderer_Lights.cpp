@@ -77,6 +77,7 @@ D3DLIGHT9 D3D9Renderer::DescribeLight(const Light& light)
 
 void D3D9Renderer::EnableLight(Light* light)
 {
+    FlushOpaqueGeometry();
     const int32_t top = enabledLights.GetCount() - 1;
     if (!device || top < 0)
         return;
@@ -96,6 +97,7 @@ void D3D9Renderer::EnableLight(Light* light)
 
 void D3D9Renderer::DisableLight()
 {
+    FlushOpaqueGeometry();
     if (!device)
         return;
     const int32_t count = enabledLights.GetCount();

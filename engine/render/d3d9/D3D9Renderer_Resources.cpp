@@ -492,6 +492,7 @@ void D3D9Renderer::SetPixelShaderConstants(int32_t firstRegister, const float* d
 
 void D3D9Renderer::BeginQuery(OcclusionQuery* query)
 {
+    FlushOpaqueGeometry();
     if (!device || !query)
         return;
     IDirect3DQuery9* deviceQuery = FetchObject<IDirect3DQuery9>(*query);
@@ -507,6 +508,7 @@ void D3D9Renderer::BeginQuery(OcclusionQuery* query)
 // card; a result that is not ready yet reads as 0.
 void D3D9Renderer::EndQuery(OcclusionQuery* query)
 {
+    FlushOpaqueGeometry();
     if (!query)
         return;
     DWORD visible = 0;

@@ -30,6 +30,7 @@ HRESULT LevelDescription(IDirect3DBaseTexture9* texture, bool cube, D3DSURFACE_D
 
 void D3D9Renderer::SetRenderTarget(Texture* texture)
 {
+    FlushOpaqueGeometry();
     if (!device)
         return;
     if (!texture) {
@@ -51,6 +52,7 @@ void D3D9Renderer::SetRenderTarget(Texture* texture)
 
 void D3D9Renderer::SetCubeRenderTarget(int32_t face, CubeTexture* texture)
 {
+    FlushOpaqueGeometry();
     if (!device)
         return;
     if (!texture) {
@@ -73,6 +75,7 @@ void D3D9Renderer::SetCubeRenderTarget(int32_t face, CubeTexture* texture)
 
 void D3D9Renderer::SetDepthRenderTarget(Texture* texture, float depthBias, float slopeScaledBias)
 {
+    FlushOpaqueGeometry();
     if (!device)
         return;
     if (!texture) {
