@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "bench/DeviceCallKinds.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
-#include "engine/render/DeviceStateCache.h"
 #include "engine/render/Pass.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
@@ -449,8 +449,9 @@ void SetDefaultSampling(CountingDevice& device)
 
 // What a hand-written loop of a scene with a moving camera does: the shared programs,
 // states, colour and fog factors once, then per mesh its matrices (the constant layout of
-// the effect's programs), texture, buffers and the draw.
-void DrawBareEffects(CountingDevice& device, Scene& scene, EffectScene& effects)
+// the effect's programs), texture, buffers and the draw; in the scene's order, or with the
+// meshes of each texture together and the texture set once for them.
+void DrawBareEffects(CountingDevice& device, Scene& scene, EffectScene& effects, bool byTexture = false)
 {
     const Camera& camera = *effects.camera;
     const Matrix4& view = camera.GetViewMatrix();
@@ -468,12 +469,19 @@ void DrawBareEffects(CountingDevice& device, Scene& scene, EffectScene& effects)
     const float shared[8] = { effectColor.r,       effectColor.g,        effectColor.b,        effectColor.a,
                               first.fogDensity, first.fogExponent, first.windAmplitude, first.windSpeed };
     device.SetVertexShaderConstantF(8, shared, 2);
-    for (size_t i = 0; i < effects.raw.size(); ++i) {
+    const size_t count = effects.raw.size();
+    for (size_t n = 0; n < count; ++n) {
+        // By texture: every numTextures-th mesh from 0, then from 1, and so on.
+        const size_t perTexture = (count + numTextures - 1) / numTextures;
+        const size_t i = byTexture ? (n % perTexture) * numTextures + n / perTexture : n;
+        if (i >= count)
+            continue;
         const RawMesh& mesh = effects.raw[i];
         const Matrix4 worldView = effects.worlds[i] * view;
         const Matrix4 matrices[2] = { (worldView * projection).Transposed(), worldView.Transposed() };
         device.SetVertexShaderConstantF(0, matrices[0].m, 8);
-        device.SetTexture(0, scene.rawTextures[i % numTextures]);
+        if (!byTexture || n % perTexture == 0)
+            device.SetTexture(0, scene.rawTextures[i % numTextures]);
         device.SetStreamSource(0, mesh.positions, 0, 12);
         device.SetStreamSource(1, mesh.coordinates, 0, 8);
         device.SetIndices(mesh.indices);
@@ -754,8 +762,15 @@ int Run()
                                    },
                                     [&] { DrawBareEffects(bareDevice, scene, effects); },
                                     [&] { renderer.Present(); } };
+    const FrameLoop bareSortedLoop{ [&] {
+                                       renderer.Clear(ClearColor | ClearDepth, background, 1.0f, 0);
+                                       renderer.BeginScene();
+                                   },
+                                    [&] { DrawBareEffects(bareDevice, scene, effects, true); },
+                                    [&] { renderer.Present(); } };
     const int32_t graphBlocksBefore = d3d9.GetRecordedStateBlockCount();
     const Comparison graph = Compare(device, graphLoop, bareEffectLoop);
+    const Comparison graphSorted = Compare(device, graphLoop, bareSortedLoop);
     const int32_t graphBlocks = d3d9.GetRecordedStateBlockCount() - graphBlocksBefore;
 
     // One more frame of each loop, its device calls counted: the renderer's own and, for
@@ -768,47 +783,35 @@ int Run()
         loop.end();
         return (d3d9.GetDeviceCallCounts() - engineBefore) + (bareDevice.counts - bareBefore);
     };
-    const DeviceCallCounts calls[4] = {
+    const DeviceCallCounts calls[5] = {
         countFrame(SceneFrame([&] { DrawThroughRenderer(scene); })),
         countFrame(SceneFrame([&] { DrawBare(bareDevice, scene); })),
         countFrame(graphLoop),
         countFrame(bareEffectLoop),
+        countFrame(bareSortedLoop),
     };
 
     std::printf("d3d9_bench: %d textured meshes of %d triangles per frame, %d textures, %dx%d window\n", numMeshes,
                 numIndices / 3, numTextures, windowSize, windowSize);
-    std::printf("renderer alone (a hand-made pass per mesh, %d state blocks recorded):\n", passBlocks);
-    Report(passes, "engine renderer (passes replaying state blocks):", "ratio engine / bare:");
-    std::printf("scene graph (%d groups, a texture effect per mesh, colour modulated; %d state blocks recorded):\n",
+    std::printf("renderer alone (a hand-made pass per mesh, %d passes recorded):\n", passBlocks);
+    Report(passes, "engine renderer (passes applying recorded states):", "ratio engine / bare:");
+    std::printf("scene graph (%d groups, a texture effect per mesh, colour modulated; %d passes recorded):\n",
                 numGroups, graphBlocks);
     Report(graph, "scene graph (update, draw, flush):", "ratio scene graph / bare:");
-    struct Kind {
-        const char* name;
-        int64_t DeviceCallCounts::*count;
-    };
-    const Kind kinds[] = {
-        { "render states", &DeviceCallCounts::renderStates },
-        { "texture stage states", &DeviceCallCounts::textureStageStates },
-        { "sampler states", &DeviceCallCounts::samplerStates },
-        { "textures", &DeviceCallCounts::textures },
-        { "programs", &DeviceCallCounts::programs },
-        { "vertex declarations", &DeviceCallCounts::declarations },
-        { "stream sources", &DeviceCallCounts::streams },
-        { "index buffers", &DeviceCallCounts::indices },
-        { "constant uploads", &DeviceCallCounts::constants },
-        { "transforms", &DeviceCallCounts::transforms },
-        { "materials", &DeviceCallCounts::materials },
-        { "draw calls", &DeviceCallCounts::draws },
-        { "other (clears, presents)", &DeviceCallCounts::other },
-    };
-    std::printf("device calls of one frame, by kind:\n  %-28s %10s %10s %12s %10s\n", "", "renderer", "bare",
-                "scene graph", "bare");
-    for (const Kind& kind : kinds)
-        std::printf("  %-28s %10lld %10lld %12lld %10lld\n", kind.name, (long long)(calls[0].*kind.count),
-                    (long long)(calls[1].*kind.count), (long long)(calls[2].*kind.count),
-                    (long long)(calls[3].*kind.count));
-    std::printf("  %-28s %10lld %10lld %12lld %10lld\n", "all", (long long)calls[0].Total(),
-                (long long)calls[1].Total(), (long long)calls[2].Total(), (long long)calls[3].Total());
+    std::printf("scene graph against a bare loop that draws the meshes of each texture together:\n");
+    Report(graphSorted, "scene graph (update, draw, flush):", "ratio scene graph / bare by texture:");
+    std::printf("device calls of one frame, by kind:\n  %-28s %10s %10s %12s %10s %10s\n", "", "renderer", "bare",
+                "scene graph", "bare", "by texture");
+    for (const DeviceCallKind& kind : deviceCallKinds) {
+        std::printf("  %-28s", kind.name);
+        for (const DeviceCallCounts& frame : calls)
+            std::printf(" %10lld", (long long)(frame.*kind.count));
+        std::printf("\n");
+    }
+    std::printf("  %-28s", "all");
+    for (const DeviceCallCounts& frame : calls)
+        std::printf(" %10lld", (long long)frame.Total());
+    std::printf("\n");
 
     ReleaseRawEffectScene(effects);
     ReleaseRawScene(scene);

@@ -5,6 +5,7 @@
 // it makes). Two baselines measured in the same run, on the same device and window: the
 // same tour with the scene's film effect taken off the root, and the bare renderer's
 // clear-and-present loop for as many frames. Then the shots one by one, busiest first.
+// A fourth tour draws the town with the renderer's state cache off, for its device calls.
 // Then the device calls of an average frame by kind, and where a frame's time goes, from a
 // tour of its own that waits for the device after each step so that each step's time is
 // its own. Figures only; the goals are printed beside them.
@@ -17,11 +18,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/animation/ScreensaverController.h"
 #include "engine/core/Array.h"
+#include "bench/DeviceCallKinds.h"
 #include "engine/core/Engine.h"
 #include "engine/core/ResourceNumbers.h"
 #include "engine/render/PostRenderEffect.h"
@@ -150,12 +153,16 @@ bool DrawFrame(BenchSaver& saver, Renderer& renderer, double elapsed, Tally& tal
 
 // The tour chooses its shots at random, so the saver is run from cut to cut (without
 // drawing) until every set has been current once; each set is played through while it
-// is, a frame every `step` seconds. The tally of each set, by set.
+// is, a frame every `step` seconds. The tally of each set, by set. With several ways of
+// drawing, frame n is drawn the way n modulo their number, `prepare` making it so, and
+// the tallies go by set and way (set × ways + way): neighbouring frames show nearly the
+// same picture, so that the ways compare on the same work even on a busy machine.
 bool PlayTour(BenchSaver& saver, Renderer& renderer, ScreensaverController& tour, double step,
-              std::vector<Tally>& bySet)
+              std::vector<Tally>& bySet, int32_t ways = 1, const std::function<void(int32_t)>& prepare = nullptr)
 {
     const int32_t count = tour.GetSetCount();
-    bySet.assign(size_t(count), Tally());
+    bySet.assign(size_t(count) * size_t(ways), Tally());
+    int32_t frame = 0;
     std::vector<bool> played(size_t(count), false);
     int32_t left = count;
     for (int32_t cut = 0; cut < 200 * count && left > 0; ++cut) {
@@ -166,9 +173,13 @@ bool PlayTour(BenchSaver& saver, Renderer& renderer, ScreensaverController& tour
         if (!played[size_t(current)]) {
             played[size_t(current)] = true;
             --left;
-            while (tour.GetCurrentSet() == current && tour.GetElapsed() + step < length)
-                if (!DrawFrame(saver, renderer, step, bySet[size_t(current)]))
+            while (tour.GetCurrentSet() == current && tour.GetElapsed() + step < length) {
+                const int32_t way = frame++ % ways;
+                if (prepare)
+                    prepare(way);
+                if (!DrawFrame(saver, renderer, step, bySet[size_t(current) * size_t(ways) + size_t(way)]))
                     return false;
+            }
         }
         if (tour.GetCurrentSet() == current && saver.Update(length - tour.GetElapsed() + 1e-3) != 0)
             return false;
@@ -203,34 +214,21 @@ void Row(const char* label, const Tally& t)
 }
 
 // Device calls of an average frame, by kind, one column per run.
-void CallTable(const Tally (&runs)[3], const char* const (&labels)[3])
+void CallTable(const Tally (&runs)[4], const char* const (&labels)[4])
 {
-    struct Kind {
-        const char* name;
-        int64_t DeviceCallCounts::*count;
-    };
-    static const Kind kinds[] = {
-        { "render states", &DeviceCallCounts::renderStates },
-        { "texture stage states", &DeviceCallCounts::textureStageStates },
-        { "sampler states", &DeviceCallCounts::samplerStates },
-        { "textures", &DeviceCallCounts::textures },
-        { "programs", &DeviceCallCounts::programs },
-        { "vertex declarations", &DeviceCallCounts::declarations },
-        { "stream sources", &DeviceCallCounts::streams },
-        { "index buffers", &DeviceCallCounts::indices },
-        { "constant uploads", &DeviceCallCounts::constants },
-        { "transforms", &DeviceCallCounts::transforms },
-        { "materials", &DeviceCallCounts::materials },
-        { "draw calls", &DeviceCallCounts::draws },
-        { "other (clears, targets, viewports)", &DeviceCallCounts::other },
-    };
-    std::printf("device calls per frame, by kind:\n  %-34s %12s %12s %12s\n", "", labels[0], labels[1], labels[2]);
+    std::printf("device calls per frame, by kind:\n  %-34s %12s %12s %12s %12s\n", "", labels[0], labels[1],
+                labels[2], labels[3]);
     auto perFrame = [](const Tally& t, int64_t value) { return t.frames ? double(value) / t.frames : 0.0; };
-    for (const Kind& kind : kinds)
-        std::printf("  %-34s %12.1f %12.1f %12.1f\n", kind.name, perFrame(runs[0], runs[0].calls.*kind.count),
-                    perFrame(runs[1], runs[1].calls.*kind.count), perFrame(runs[2], runs[2].calls.*kind.count));
-    std::printf("  %-34s %12.1f %12.1f %12.1f\n", "all", perFrame(runs[0], runs[0].calls.Total()),
-                perFrame(runs[1], runs[1].calls.Total()), perFrame(runs[2], runs[2].calls.Total()));
+    for (const DeviceCallKind& kind : deviceCallKinds) {
+        std::printf("  %-34s", kind.name);
+        for (const Tally& run : runs)
+            std::printf(" %12.1f", perFrame(run, run.calls.*kind.count));
+        std::printf("\n");
+    }
+    std::printf("  %-34s", "all");
+    for (const Tally& run : runs)
+        std::printf(" %12.1f", perFrame(run, run.calls.Total()));
+    std::printf("\n");
 }
 
 // Where a frame's time goes: each step of the saver's frame timed on its own, the device
@@ -406,6 +404,24 @@ int main(int argc, char** argv)
     played = played && PlayTour(*saver, renderer, tour, step, withoutFilm);
     if (film)
         filmOwner->AttachEffect(keptFilm.Get());
+    // As the saver draws it, frame by frame in turn: as it is; the opaque geometry in the
+    // scene's order; ordered by distance layers first; and with the state cache off, every
+    // state and binding sent whether or not the device has it.
+    static const char* const wayNames[] = { "as the saver draws it", "opaque in the scene's order",
+                                            "opaque by layers, then states", "the state cache off" };
+    constexpr int32_t numWays = 4;
+    std::vector<Tally> byWay;
+    D3D9Renderer& direct = static_cast<D3D9Renderer&>(renderer);
+    played = played && PlayTour(*saver, renderer, tour, step, byWay, numWays, [&direct](int32_t way) {
+        direct.SetOpaqueOrder(way == 1 ? 0 : way == 2 ? 2 : 1);
+        direct.SetStateCacheEnabled(way != 3);
+    });
+    direct.SetOpaqueOrder(1);
+    direct.SetStateCacheEnabled(true);
+    Tally ways[numWays];
+    for (size_t i = 0; i < byWay.size(); ++i)
+        ways[i % numWays].Add(byWay[i]);
+    const Tally& sentAll = ways[3];
     if (!played) {
         std::printf("town_bench: a frame failed\n");
         return 1;
@@ -424,8 +440,15 @@ int main(int argc, char** argv)
     Row("town (as the saver draws it)", town);
     Row(film ? "town without its film effect" : "town (no film effect found)", plain);
     Row("bare clear and present", bare);
-    const Tally runs[3] = { town, plain, bare };
-    const char* const labels[3] = { "town", "no film", "bare loop" };
+    std::printf("the same tour, its frames drawn four ways in turn (a frame every %.2f s, each way every fourth):\n",
+                step);
+    for (int32_t way = 0; way < numWays; ++way)
+        Row(wayNames[way], ways[way]);
+    for (int32_t way = 1; way < numWays; ++way)
+        std::printf("  %s / %s: %.1f %% of the frame rate\n", wayNames[0], wayNames[way],
+                    ways[way].Fps() > 0 ? 100.0 * ways[0].Fps() / ways[way].Fps() : 0.0);
+    const Tally runs[4] = { town, plain, bare, sentAll };
+    const char* const labels[4] = { "town", "no film", "bare loop", "cache off" };
     std::printf("  town / bare loop: %.1f %% of the frame rate, %.1fx the processor time per frame\n",
                 bare.Fps() > 0 ? 100.0 * town.Fps() / bare.Fps() : 0.0, bare.CpuMs() > 0 ? town.CpuMs() / bare.CpuMs() : 0.0);
     std::printf("  town / without film: %.1f %% of the frame rate, %.1fx the processor time per frame\n",

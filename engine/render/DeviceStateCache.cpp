@@ -27,7 +27,7 @@ constexpr int64_t DeviceCallCounts::*countFields[] = {
     &DeviceCallCounts::textures,     &DeviceCallCounts::programs,           &DeviceCallCounts::declarations,
     &DeviceCallCounts::streams,      &DeviceCallCounts::indices,            &DeviceCallCounts::constants,
     &DeviceCallCounts::transforms,   &DeviceCallCounts::materials,          &DeviceCallCounts::draws,
-    &DeviceCallCounts::other,
+    &DeviceCallCounts::uploads,      &DeviceCallCounts::other,
 };
 static_assert(sizeof countFields / sizeof countFields[0] * sizeof(int64_t) == sizeof(DeviceCallCounts),
               "every count is in the list");

@@ -33,6 +33,7 @@ struct DeviceCallCounts {
     int64_t transforms = 0;
     int64_t materials = 0;
     int64_t draws = 0;
+    int64_t uploads = 0;      // buffers and textures written from their engine data
     int64_t other = 0;        // clears, targets, viewports, lights: never skipped
 
     int64_t Total() const;
@@ -152,6 +153,8 @@ public:
     void Flush();
     // A draw the back end makes after Flush, counted.
     void CountDraw() { ++counts.draws; }
+    // A buffer or texture the back end wrote from its engine data.
+    void CountUpload() { ++counts.uploads; }
     // Another device call that the cache does not look at (clears, targets, viewports).
     void CountOther() { ++counts.other; }
 

@@ -216,7 +216,8 @@ void Renderer::AddOpaqueGeometry(GeometryNode* geometry)
                              ? static_cast<const SphereBoundingVolume*>(bound)->GetRadius()
                              : 0.0f;
     const Vector3 eye = currentCamera ? currentCamera->GetWorldPosition() : Vector3();
-    const OpaqueGeometry entry{ geometry, DistanceLayer((center - eye).Length() + std::fabs(radius)),
+    const int32_t layer = layersOpaqueGeometry ? DistanceLayer((center - eye).Length() + std::fabs(radius)) : 0;
+    const OpaqueGeometry entry{ geometry, layer,
                                 OpaqueStateKey(*geometry), opaqueList.GetCount(), mirroredView };
     // Without room in the list it is drawn now, in the scene's order.
     if (opaqueList.Append(entry) != StatusOk)

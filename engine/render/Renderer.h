@@ -164,11 +164,12 @@ public:
     int32_t GetSortedGeometryCount() const { return sortedList.GetCount(); }
     // Opaque geometry. A back end that orders it (the Direct3D 9 renderer) keeps it until
     // the next flush, or until anything else is drawn or the camera, a target or the
-    // viewport changes, and then draws it nearer layers first (a layer spans a power of
-    // two in distance to the far edge of the bound, so that the ground, the mesas and the
-    // sky come after what stands before them and fewer pixels are drawn twice) and within
-    // a layer by its states, so that fewer of them change. Other renderers draw it at once.
-    // No reference is taken: a queued node must stay alive until the flush.
+    // viewport changes, and then draws it grouped by its states, so that fewer of them
+    // change; with layers on, nearer layers first (a layer spans a power of two in
+    // distance to the far edge of the bound, so that the ground, the mesas and the sky
+    // come after what stands before them) and by states within a layer. Other renderers
+    // draw it at once. No reference is taken: a queued node must stay alive until the
+    // flush.
     void AddOpaqueGeometry(GeometryNode* geometry);
     void FlushOpaqueGeometry();
     int32_t GetOpaqueGeometryCount() const { return opaqueList.GetCount(); }
@@ -289,6 +290,9 @@ protected:
     Array<SortedGeometry> sortedList;
     Array<OpaqueGeometry> opaqueList;
     bool ordersOpaqueGeometry = false; // set by a back end that draws the opaque list in its order
+    // The order begins with the distance layer. Measured in the town under Wine's
+    // software rasteriser, drawing nearer layers first gained nothing there, so it is off.
+    bool layersOpaqueGeometry = false;
     bool drawingOpaque = false;
     int32_t drawCallCount = 0; // counted by the back end's draws, reset by BeginFrame
 

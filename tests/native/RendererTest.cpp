@@ -54,11 +54,11 @@ private:
     std::vector<std::string>& log;
 };
 
-// Orders its opaque geometry, grouping the states of nodes by the first letter of their
-// names.
+// Orders its opaque geometry by distance layers, grouping the states of nodes by the first
+// letter of their names.
 class OrderingRenderer : public RecordingRenderer {
 public:
-    OrderingRenderer() { ordersOpaqueGeometry = true; }
+    OrderingRenderer() { ordersOpaqueGeometry = layersOpaqueGeometry = true; }
 
 protected:
     uint64_t OpaqueStateKey(const GeometryNode& geometry) override

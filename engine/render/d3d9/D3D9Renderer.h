@@ -117,6 +117,15 @@ public:
     // Test hook: textures, programs, streams and indices reach the device at the next draw
     // that uses them; this sends the pending ones now, so that the device can be asked.
     void SendPendingBindings() { stateCache.Flush(); }
+    // Benchmark hook: how the opaque geometry of a frame is ordered. 0 the scene's order
+    // (each node drawn as it comes), 1 by states (the start), 2 by distance layer, then
+    // states.
+    void SetOpaqueOrder(int32_t order)
+    {
+        FlushOpaqueGeometry();
+        ordersOpaqueGeometry = order > 0;
+        layersOpaqueGeometry = order > 1;
+    }
     // The ramp of the last SetGamma; it is set again after a device reset.
     const D3DGAMMARAMP& GetGammaRamp() const { return gammaRamp; }
     // Test hook: while the value is not D3D_OK, BeginScene takes it as the device's

@@ -197,6 +197,7 @@ IDirect3DVertexBuffer9* D3D9Renderer::AcquireVertexBuffer(Buffer& buffer, bool p
         std::memcpy(target, data, static_cast<size_t>(size));
     }
     vertexBuffer->Unlock();
+    stateCache.CountUpload();
     buffer.SetChanged(false);
     return vertexBuffer;
 }
@@ -243,6 +244,7 @@ IDirect3DIndexBuffer9* D3D9Renderer::AcquireIndexBuffer(IntBuffer& buffer)
         std::memcpy(target, indices, static_cast<size_t>(size));
     }
     indexBuffer->Unlock();
+    stateCache.CountUpload();
     buffer.SetChanged(false);
     return indexBuffer;
 }
@@ -313,6 +315,7 @@ IDirect3DBaseTexture9* D3D9Renderer::AcquireImageTexture(Texture& texture)
         return target;
     CopyImageRows(image->GetData(), image->GetFormat(), image->GetWidth(), image->GetHeight(), locked);
     target->UnlockRect(0);
+    stateCache.CountUpload();
     if (target->GetLevelCount() > 1)
         D3DXFilterTexture(target, nullptr, 0, D3DX_DEFAULT);
     texture.SetChanged(false);
@@ -351,8 +354,10 @@ IDirect3DBaseTexture9* D3D9Renderer::AcquireCubeTexture(CubeTexture& texture)
             return nullptr;
         texture.SetLevelCount(static_cast<int32_t>(target->GetLevelCount()));
     }
-    if (UploadCubeTexture(texture, target) == 0)
+    if (UploadCubeTexture(texture, target) == 0) {
+        stateCache.CountUpload();
         texture.SetChanged(false);
+    }
     return target;
 }
 
