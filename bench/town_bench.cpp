@@ -245,20 +245,18 @@ struct Breakdown {
 };
 
 // Waits until the device has drawn everything it was given.
-void FinishDevice(IDirect3DDevice9& device, IDirect3DQuery9* query)
+void FinishDevice(IDirect3DQuery9* query)
 {
     if (!query)
         return;
     query->Issue(D3DISSUE_END);
     while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE)
         Sleep(0);
-    (void)device;
 }
 
 bool TimeFrame(BenchSaver& saver, Renderer& renderer, IDirect3DQuery9* query, double elapsed, Breakdown& b)
 {
-    IDirect3DDevice9& device = *static_cast<D3D9Renderer&>(renderer).GetDevice();
-    FinishDevice(device, query);
+    FinishDevice(query);
     double mark = Now();
     auto lap = [&mark](double& bucket) {
         const double now = Now();
@@ -271,17 +269,17 @@ bool TimeFrame(BenchSaver& saver, Renderer& renderer, IDirect3DQuery9* query, do
     renderer.Clear(ClearColor | ClearDepth, Color(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
     if (renderer.BeginFrame() != 0)
         return false;
-    FinishDevice(device, query);
+    FinishDevice(query);
     lap(b.begin);
     saver.Render();
     lap(b.submit);
-    FinishDevice(device, query);
+    FinishDevice(query);
     lap(b.finish);
     saver.DrawOverlay();
-    FinishDevice(device, query);
+    FinishDevice(query);
     lap(b.overlay);
     const bool ended = renderer.EndFrame() == 0;
-    FinishDevice(device, query);
+    FinishDevice(query);
     lap(b.present);
     ++b.frames;
     return ended;

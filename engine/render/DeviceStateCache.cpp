@@ -158,13 +158,11 @@ void DeviceStateCache::Unbind(void* texture)
     if (!texture || !enabled)
         return;
     for (uint32_t stage = 0; stage < TextureCount; ++stage) {
-        if (pending.textures[stage] == texture)
+        const bool sampled = device.textures[stage] == texture;
+        if (pending.textures[stage] == texture || sampled)
             pending.textures[stage] = nullptr;
-        if (device.textures[stage] == texture) {
-            device.textures[stage] = nullptr;
-            ++counts.textures;
-            sink.SetTexture(stage, nullptr);
-        }
+        if (sampled)
+            SendTexture(stage);
     }
 }
 
@@ -320,64 +318,101 @@ void DeviceStateCache::SetPixelShaderConstants(uint32_t firstRegister, const flo
 
 // Bindings --------------------------------------------------------------------------------
 
+// Each binding reaches the device through its sender, which also records it as the
+// device's. With the cache off every binding is sent as it is set; otherwise Flush sends
+// those that differ.
+void DeviceStateCache::SendTexture(uint32_t stage)
+{
+    device.textures[stage] = pending.textures[stage];
+    ++counts.textures;
+    sink.SetTexture(stage, pending.textures[stage]);
+}
+
+void DeviceStateCache::SendVertexShader()
+{
+    device.vertexShader = pending.vertexShader;
+    ++counts.programs;
+    sink.SetVertexShader(pending.vertexShader);
+}
+
+void DeviceStateCache::SendPixelShader()
+{
+    device.pixelShader = pending.pixelShader;
+    ++counts.programs;
+    sink.SetPixelShader(pending.pixelShader);
+}
+
+void DeviceStateCache::SendDeclaration()
+{
+    device.declaration = pending.declaration;
+    ++counts.declarations;
+    sink.SetVertexDeclaration(pending.declaration);
+}
+
+void DeviceStateCache::SendStream(uint32_t stream)
+{
+    device.streams[stream] = pending.streams[stream];
+    ++counts.streams;
+    sink.SetStreamSource(stream, pending.streams[stream].buffer, pending.streams[stream].stride);
+}
+
+void DeviceStateCache::SendIndices()
+{
+    device.indices = pending.indices;
+    ++counts.indices;
+    sink.SetIndices(pending.indices);
+}
+
 void DeviceStateCache::SetTexture(uint32_t stage, void* texture)
 {
-    if (!enabled || stage >= TextureCount) {
+    if (stage >= TextureCount) {
         ++counts.textures;
         sink.SetTexture(stage, texture);
         return;
     }
     pending.textures[stage] = texture;
+    if (!enabled)
+        SendTexture(stage);
 }
 
 void DeviceStateCache::SetVertexShader(void* shader)
 {
-    if (!enabled) {
-        ++counts.programs;
-        sink.SetVertexShader(shader);
-        return;
-    }
     pending.vertexShader = shader;
+    if (!enabled)
+        SendVertexShader();
 }
 
 void DeviceStateCache::SetPixelShader(void* shader)
 {
-    if (!enabled) {
-        ++counts.programs;
-        sink.SetPixelShader(shader);
-        return;
-    }
     pending.pixelShader = shader;
+    if (!enabled)
+        SendPixelShader();
 }
 
 void DeviceStateCache::SetVertexDeclaration(void* declaration)
 {
-    if (!enabled) {
-        ++counts.declarations;
-        sink.SetVertexDeclaration(declaration);
-        return;
-    }
     pending.declaration = declaration;
+    if (!enabled)
+        SendDeclaration();
 }
 
 void DeviceStateCache::SetStreamSource(uint32_t stream, void* buffer, uint32_t stride)
 {
-    if (!enabled || stream >= StreamCount) {
+    if (stream >= StreamCount) {
         ++counts.streams;
         sink.SetStreamSource(stream, buffer, stride);
         return;
     }
     pending.streams[stream] = Stream{ buffer, stride };
+    if (!enabled)
+        SendStream(stream);
 }
 
 void DeviceStateCache::SetIndices(void* buffer)
 {
-    if (!enabled) {
-        ++counts.indices;
-        sink.SetIndices(buffer);
-        return;
-    }
     pending.indices = buffer;
+    if (!enabled)
+        SendIndices();
 }
 
 void DeviceStateCache::Flush()
@@ -385,37 +420,19 @@ void DeviceStateCache::Flush()
     if (!enabled)
         return;
     for (uint32_t stage = 0; stage < TextureCount; ++stage)
-        if (pending.textures[stage] != device.textures[stage]) {
-            device.textures[stage] = pending.textures[stage];
-            ++counts.textures;
-            sink.SetTexture(stage, pending.textures[stage]);
-        }
-    if (pending.vertexShader != device.vertexShader) {
-        device.vertexShader = pending.vertexShader;
-        ++counts.programs;
-        sink.SetVertexShader(pending.vertexShader);
-    }
-    if (pending.pixelShader != device.pixelShader) {
-        device.pixelShader = pending.pixelShader;
-        ++counts.programs;
-        sink.SetPixelShader(pending.pixelShader);
-    }
-    if (pending.declaration != device.declaration) {
-        device.declaration = pending.declaration;
-        ++counts.declarations;
-        sink.SetVertexDeclaration(pending.declaration);
-    }
+        if (pending.textures[stage] != device.textures[stage])
+            SendTexture(stage);
+    if (pending.vertexShader != device.vertexShader)
+        SendVertexShader();
+    if (pending.pixelShader != device.pixelShader)
+        SendPixelShader();
+    if (pending.declaration != device.declaration)
+        SendDeclaration();
     for (uint32_t stream = 0; stream < StreamCount; ++stream)
-        if (pending.streams[stream] != device.streams[stream]) {
-            device.streams[stream] = pending.streams[stream];
-            ++counts.streams;
-            sink.SetStreamSource(stream, pending.streams[stream].buffer, pending.streams[stream].stride);
-        }
-    if (pending.indices != device.indices) {
-        device.indices = pending.indices;
-        ++counts.indices;
-        sink.SetIndices(pending.indices);
-    }
+        if (pending.streams[stream] != device.streams[stream])
+            SendStream(stream);
+    if (pending.indices != device.indices)
+        SendIndices();
 }
 
 } // namespace Vorn

@@ -125,13 +125,11 @@ public:
     void Unbind(void* texture);
     // Off: every call goes straight to the device, compared with nothing and not delayed.
     void SetEnabled(bool enable);
-    bool IsEnabled() const { return enabled; }
 
     // While recording, render, texture stage and sampler states and the material go into
     // the list instead of to the device.
     void BeginRecording(StateList& list) { recording = &list; }
     void EndRecording() { recording = nullptr; }
-    bool IsRecording() const { return recording != nullptr; }
     void Apply(const StateList& list);
 
     void SetRenderState(uint32_t state, uint32_t value);
@@ -182,6 +180,12 @@ private:
 
     void SendConstants(ConstantFile& file, bool vertex, uint32_t firstRegister, const float* data,
                        uint32_t registerCount);
+    void SendTexture(uint32_t stage);
+    void SendVertexShader();
+    void SendPixelShader();
+    void SendDeclaration();
+    void SendStream(uint32_t stream);
+    void SendIndices();
 
     DeviceCallSink& sink;
     bool enabled = true;

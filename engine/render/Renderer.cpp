@@ -210,15 +210,17 @@ void Renderer::AddOpaqueGeometry(GeometryNode* geometry)
         geometry->DrawSorted(*this);
         return;
     }
-    const BoundingVolume* bound = geometry->GetWorldBound();
-    const Vector3 center = bound ? bound->GetCenter() : geometry->GetWorldPosition();
-    const float radius = bound && bound->IsKindOf(SphereBoundingVolume::TYPE)
-                             ? static_cast<const SphereBoundingVolume*>(bound)->GetRadius()
-                             : 0.0f;
-    const Vector3 eye = currentCamera ? currentCamera->GetWorldPosition() : Vector3();
-    const int32_t layer = layersOpaqueGeometry ? DistanceLayer((center - eye).Length() + std::fabs(radius)) : 0;
-    const OpaqueGeometry entry{ geometry, layer,
-                                OpaqueStateKey(*geometry), opaqueList.GetCount(), mirroredView };
+    int32_t layer = 0;
+    if (layersOpaqueGeometry) {
+        const BoundingVolume* bound = geometry->GetWorldBound();
+        const Vector3 center = bound ? bound->GetCenter() : geometry->GetWorldPosition();
+        const float radius = bound && bound->IsKindOf(SphereBoundingVolume::TYPE)
+                                 ? static_cast<const SphereBoundingVolume*>(bound)->GetRadius()
+                                 : 0.0f;
+        const Vector3 eye = currentCamera ? currentCamera->GetWorldPosition() : Vector3();
+        layer = DistanceLayer((center - eye).Length() + std::fabs(radius));
+    }
+    const OpaqueGeometry entry{ geometry, layer, OpaqueStateKey(*geometry), opaqueList.GetCount(), mirroredView };
     // Without room in the list it is drawn now, in the scene's order.
     if (opaqueList.Append(entry) != StatusOk)
         geometry->DrawSorted(*this);

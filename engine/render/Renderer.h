@@ -253,8 +253,6 @@ protected:
     // The back end's grouping of a node's states: nodes of equal keys draw with the same
     // programs, states and textures. This one groups nothing.
     virtual uint64_t OpaqueStateKey(const GeometryNode& geometry);
-    // While the opaque list is being drawn, its own draws must not flush it again.
-    bool IsDrawingOpaqueGeometry() const { return drawingOpaque; }
 
     // The levels in use: the device's, lowered to the limits; a pixel level of none also
     // turns vertex programs off, since the effects pair the two.
@@ -293,7 +291,7 @@ protected:
     // The order begins with the distance layer. Measured in the town under Wine's
     // software rasteriser, drawing nearer layers first gained nothing there, so it is off.
     bool layersOpaqueGeometry = false;
-    bool drawingOpaque = false;
+    bool drawingOpaque = false; // the opaque list is being drawn: its own draws do not flush it
     int32_t drawCallCount = 0; // counted by the back end's draws, reset by BeginFrame
 
 private:

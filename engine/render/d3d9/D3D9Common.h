@@ -54,6 +54,14 @@ inline D3DFORMAT TextureFormat(int32_t pixelFormat)
     return pixelFormat >= 0 && pixelFormat < PixelNone ? formats[pixelFormat] : D3DFMT_UNKNOWN;
 }
 
+// Lets go of the reference a table of shared device objects holds to each, and empties it.
+template <class Table>
+void ReleaseShared(Table& table)
+{
+    table.ForEach([](const auto&, auto* object) { object->Release(); });
+    table.Clear();
+}
+
 template <class Interface>
 void Release(Interface*& object)
 {

@@ -466,6 +466,8 @@ int D3D9Renderer::ResetLostDevice()
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);
     device->SetVertexDeclaration(nullptr);
+    // A reset puts every state back to the device's defaults; from here the cache knows
+    // nothing of the device.
     stateCache.Invalidate();
     activePass = nullptr;
     currentDeclaration = nullptr;
@@ -475,8 +477,6 @@ int D3D9Renderer::ResetLostDevice()
     if (D3D9::Status(device->Reset(&parameters), "Reset") != StatusOk)
         return StatusFailed;
     LogInfo("Устройство сброшено после потери.");
-    // A reset puts every state back to the device's defaults.
-    stateCache.Invalidate();
     stateCache.SetRenderState(D3DRS_LIGHTING, FALSE);
     stateCache.SetRenderState(D3DRS_SPECULARENABLE, FALSE);
     if (gammaSet)

@@ -188,7 +188,6 @@ private:
     int UploadCubeTexture(CubeTexture& texture, IDirect3DCubeTexture9* target);
     IUnknown* AcquireShader(Shader& shader);
     IUnknown* CreateDeviceShader(const Shader& shader);
-    void ReleaseSharedShaders();
 
     // Passes, streams and drawing (D3D9Renderer_Drawing.cpp).
     void AddStream(Buffer* buffer, BYTE type, BYTE usage, BYTE usageIndex, UINT stride, bool packColors);
@@ -205,7 +204,6 @@ private:
     IDirect3DVertexDeclaration9* AcquireDeclaration(const D3DVERTEXELEMENT9* elements, int32_t count);
     // The shared object holding the recorded list (a new reference), or null.
     D3D9StateListObject* AcquireStateList(const StateList& list);
-    void ReleaseSharedStates();
 
     IDirect3D9* direct3D;
     IDirect3DDevice9* device;

@@ -621,14 +621,6 @@ D3D9StateListObject* D3D9Renderer::AcquireStateList(const StateList& list)
     return made;
 }
 
-void D3D9Renderer::ReleaseSharedStates()
-{
-    sharedDeclarations.ForEach([](const String&, IDirect3DVertexDeclaration9* object) { object->Release(); });
-    sharedDeclarations.Clear();
-    sharedStateLists.ForEach([](const String&, D3D9StateListObject* object) { object->Release(); });
-    sharedStateLists.Clear();
-}
-
 // Shared start of the three draw calls: the layout is finished or set, a mirrored view
 // culls the other winding, and the bindings the draw uses reach the device.
 bool D3D9Renderer::BeginDraw()

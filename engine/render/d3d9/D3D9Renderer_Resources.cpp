@@ -109,8 +109,9 @@ void D3D9Renderer::ReleaseAllObjects()
         resource->ResetDeviceObject();
     });
     registry.Clear();
-    ReleaseSharedShaders();
-    ReleaseSharedStates();
+    D3D9::ReleaseShared(sharedShaders);
+    D3D9::ReleaseShared(sharedDeclarations);
+    D3D9::ReleaseShared(sharedStateLists);
     stateCache.Invalidate();
     currentDeclaration = nullptr;
 }
@@ -461,12 +462,6 @@ IUnknown* D3D9Renderer::CreateDeviceShader(const Shader& shader)
         return nullptr;
     }
     return object;
-}
-
-void D3D9Renderer::ReleaseSharedShaders()
-{
-    sharedShaders.ForEach([](const String&, IUnknown* object) { object->Release(); });
-    sharedShaders.Clear();
 }
 
 void D3D9Renderer::SetVertexShader(VertexShader* shader)
