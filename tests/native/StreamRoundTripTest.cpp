@@ -26,6 +26,7 @@
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/render/PostRenderEffect.h"
+#include "engine/render/SpriteEffect.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/resources/Buffer.h"
 #include "engine/resources/Image.h"
@@ -306,6 +307,18 @@ const std::map<std::string, RoundTrip>& Table()
                 EXPECT_EQ(loaded.GetTextureCoordinateSet(), 3);
                 ASSERT_NE(loaded.GetTexture(), nullptr);
                 EXPECT_EQ(loaded.GetTexture()->GetName(), String("Textures\\wood.jpg"));
+            }) } },
+        { "Vorn.SpriteEffect",
+          { Filled<SpriteEffect>([](SpriteEffect& e) {
+                e.blended = true;
+                e.SetTexture(new Texture(String("Textures\\glow.tga")));
+            }),
+            Fields<SpriteEffect>([](SpriteEffect& saved, SpriteEffect& loaded) {
+                EXPECT_SAME(blended);
+                EXPECT_SAME(sourceBlend);
+                EXPECT_SAME(destinationBlend);
+                ASSERT_NE(loaded.GetTexture(), nullptr);
+                EXPECT_EQ(loaded.GetTexture()->GetName(), String("Textures\\glow.tga"));
             }) } },
         { "Vorn.PostRenderEffect",
           { Filled<PostRenderEffect>([](PostRenderEffect& e) { e.film = true; }),

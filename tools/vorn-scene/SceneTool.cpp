@@ -42,6 +42,7 @@
 #include "engine/render/SceneNodeEffect.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "engine/render/SpriteEffect.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/resources/Buffer.h"
 #include "engine/resources/FileManager.h"
@@ -354,6 +355,8 @@ const ClassRow classRows[] = {
           text += Format(" uvSet=%d", As<TextureEffect>(object).GetTextureCoordinateSet());
       },
       [](Object& object, Owned& owned) { Add(owned, "texture", As<TextureEffect>(object).GetTexture()); }, nullptr },
+    { &SpriteEffect::TYPE, nullptr,
+      [](Object& object, Owned& owned) { Add(owned, "texture", As<SpriteEffect>(object).GetTexture()); }, nullptr },
     { &PostRenderEffect::TYPE,
       [](Object& object, std::string& text) { text += Format(" film=%d", As<PostRenderEffect>(object).film ? 1 : 0); },
       nullptr, nullptr },
