@@ -21,6 +21,12 @@
 #include "engine/animation/TargetCameraController.h"
 #include "engine/animation/TargetLightController.h"
 #include "engine/core/Stream.h"
+#include "engine/particles/GenParticlesAnimation.h"
+#include "engine/particles/GenParticlesAnimationController.h"
+#include "engine/particles/IntervalParticleSystemController.h"
+#include "engine/particles/NodeParticleSystem.h"
+#include "engine/particles/SpriteParticleSystem.h"
+#include "engine/particles/TrianglesEmitter.h"
 #include "engine/render/ColorEffect.h"
 #include "engine/render/RenderStateBlock.h"
 #include "engine/render/Shader.h"
@@ -178,6 +184,80 @@ RoundTrip GeometryRow()
                  EXPECT_FLOAT_EQ(bound->GetCenter().x, 2.0f);
                  EXPECT_FLOAT_EQ(bound->GetRadius(), std::sqrt(5.0f));
              }) };
+}
+
+// ParticleSystem's part: every emission value away from its default, a cone emitter, and
+// particles alive, which a load drops.
+void FillParticleSystem(ParticleSystem& system)
+{
+    FillNode(system);
+    system.SetMaxParticles(40);
+    system.intervalBase = 0.25f;
+    system.intervalSpread = 0.125f;
+    system.burstCount = 7;
+    system.burstSpread = 3;
+    system.startColorBase = Color(0.9f, 0.8f, 0.7f, 0.6f);
+    system.startColorSpread = Color(0.1f, 0.2f, 0.3f, 0.4f);
+    system.endColorBase = Color(0.5f, 0.4f, 0.3f, 0.2f);
+    system.endColorSpread = Color(0.05f, 0.04f, 0.03f, 0.02f);
+    system.speedBase = -2.5f;
+    system.speedSpread = 0.75f;
+    system.accelerationBase = Vector3(0, -9.5f, 1);
+    system.accelerationSpread = Vector3(0.5f, 0.25f, 0.125f);
+    system.lifeBase = 3.5f;
+    system.lifeSpread = 1.5f;
+    system.startSizeBase = 0.5f;
+    system.startSizeSpread = 0.25f;
+    system.endSizeBase = 4.0f;
+    system.endSizeSpread = 2.0f;
+    PointEmitter* cone = new PointEmitter(String("cone"));
+    cone->maxAngle = 0.75f;
+    cone->minAngle = 0.25f;
+    system.SetEmitter(cone);
+    system.UpdateWorldData(0.5);
+    system.emissionStopped = true; // not stored
+}
+
+void CompareParticleSystem(ParticleSystem& saved, ParticleSystem& loaded)
+{
+    CompareNode(saved, loaded);
+    EXPECT_EQ(loaded.GetMaxParticles(), 40);
+    EXPECT_SAME(intervalBase);
+    EXPECT_SAME(intervalSpread);
+    EXPECT_SAME(burstCount);
+    EXPECT_SAME(burstSpread);
+    EXPECT_SAME(startColorBase);
+    EXPECT_SAME(startColorSpread);
+    EXPECT_SAME(endColorBase);
+    EXPECT_SAME(endColorSpread);
+    EXPECT_SAME(speedBase);
+    EXPECT_SAME(speedSpread);
+    EXPECT_SAME(accelerationBase);
+    EXPECT_SAME(accelerationSpread);
+    EXPECT_SAME(lifeBase);
+    EXPECT_SAME(lifeSpread);
+    EXPECT_SAME(startSizeBase);
+    EXPECT_SAME(startSizeSpread);
+    EXPECT_SAME(endSizeBase);
+    EXPECT_SAME(endSizeSpread);
+    EXPECT_GT(saved.GetLiveCount(), 0);
+    EXPECT_EQ(loaded.GetLiveCount(), 0);
+    EXPECT_FALSE(loaded.emissionStopped);
+    EXPECT_EQ(loaded.GetEmitAccumulator(), 0.0f);
+    ASSERT_NE(loaded.GetEmitter(), nullptr);
+    ASSERT_EQ(&loaded.GetEmitter()->GetType(), &PointEmitter::TYPE);
+    const auto* cone = static_cast<PointEmitter*>(loaded.GetEmitter());
+    EXPECT_EQ(cone->maxAngle, 0.75f);
+    EXPECT_EQ(cone->minAngle, 0.25f);
+    EXPECT_EQ(cone->node, &loaded); // the loaded system places its emitter
+}
+
+Triangles* EmittingMesh()
+{
+    Triangles* mesh = new Triangles(String("surface"));
+    mesh->SetVertices(new Vector3Buffer(3, new Vector3[3]{ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 0, 1 } }));
+    mesh->SetIndices(new IntBuffer(3, new int32_t[3]{ 0, 1, 2 }));
+    return mesh;
 }
 
 const std::map<std::string, RoundTrip>& Table()
@@ -564,6 +644,97 @@ const std::map<std::string, RoundTrip>& Table()
                 EXPECT_GE(loaded.GetCurrentSet(), 0); // the load chose the first shot
                 EXPECT_EQ(loaded.GetElapsed(), 0.0);
             }) } },
+        // Particles.
+        { "Vorn.PointEmitter",
+          { Filled<PointEmitter>([](PointEmitter& e) {
+                e.maxAngle = 2.5f;
+                e.minAngle = 0.5f;
+            }),
+            Fields<PointEmitter>([](PointEmitter& saved, PointEmitter& loaded) {
+                EXPECT_SAME(maxAngle);
+                EXPECT_SAME(minAngle);
+                EXPECT_EQ(loaded.node, nullptr);
+            }) } },
+        { "Vorn.TrianglesEmitter",
+          { Filled<TrianglesEmitter>([](TrianglesEmitter& e) {
+                e.maxAngle = 1.5f;
+                e.SetMesh(EmittingMesh());
+            }),
+            Fields<TrianglesEmitter>([](TrianglesEmitter& saved, TrianglesEmitter& loaded) {
+                EXPECT_SAME(maxAngle);
+                EXPECT_SAME(minAngle);
+                ASSERT_NE(loaded.GetMesh(), nullptr);
+                EXPECT_STREQ(loaded.GetMesh()->GetName().GetBuffer(), "surface");
+                EXPECT_EQ(loaded.GetMesh()->indices->GetCount(), 3);
+            }) } },
+        // The buffers are made again for the pool (cards: no renderer), not stored.
+        { "Vorn.SpriteParticleSystem",
+          { Filled<SpriteParticleSystem>(FillParticleSystem),
+            Fields<SpriteParticleSystem>([](SpriteParticleSystem& saved, SpriteParticleSystem& loaded) {
+                CompareParticleSystem(saved, loaded);
+                ASSERT_NE(loaded.GetEffect(), nullptr);
+                EXPECT_TRUE(loaded.GetEffect()->IsKindOf(SpriteEffect::TYPE));
+                EXPECT_EQ(loaded.GetEffect()->GetOwner(), &loaded);
+                ASSERT_NE(loaded.vertices, nullptr);
+                EXPECT_EQ(loaded.vertices->GetCount(), 6 * 40);
+                EXPECT_EQ(loaded.GetTextureCoordinates(0)->GetCount(), 6 * 40);
+                EXPECT_EQ(saved.vertices->GetCount(), 6 * 40); // put back after the save
+            }) } },
+        { "Vorn.NodeParticleSystem",
+          { Filled<NodeParticleSystem>([](NodeParticleSystem& system) {
+                FillParticleSystem(system);
+                system.SetTemplate(EmittingMesh());
+            }),
+            Fields<NodeParticleSystem>([](NodeParticleSystem& saved, NodeParticleSystem& loaded) {
+                CompareParticleSystem(saved, loaded);
+                ASSERT_NE(loaded.GetTemplate(), nullptr);
+                EXPECT_STREQ(loaded.GetTemplate()->GetName().GetBuffer(), "surface");
+            }) } },
+        { "Vorn.IntervalParticleSystemController",
+          { Filled<IntervalParticleSystemController>([](IntervalParticleSystemController& c) {
+                c.SetActive(false);
+                c.period = 3.0f;
+                c.onTime = 1.25f;
+            }),
+            Fields<IntervalParticleSystemController>(
+                [](IntervalParticleSystemController& saved, IntervalParticleSystemController& loaded) {
+                    EXPECT_FALSE(loaded.IsActive());
+                    EXPECT_SAME(period);
+                    EXPECT_SAME(onTime);
+                    EXPECT_EQ(loaded.GetElapsed(), 0.0f);
+                }) } },
+        { "Vorn.GenParticlesAnimation",
+          { Filled<GenParticlesAnimation>([](GenParticlesAnimation& animation) {
+                FlagKeyframe* on = new FlagKeyframe();
+                on->time = 0.0;
+                animation.AddKeyframe(on);
+                FlagKeyframe* off = new FlagKeyframe();
+                off->time = 0.625;
+                off->flag = false;
+                animation.AddKeyframe(off);
+            }),
+            Fields<GenParticlesAnimation>([](GenParticlesAnimation&, GenParticlesAnimation& loaded) {
+                ASSERT_EQ(loaded.GetKeyframeCount(), 2);
+                EXPECT_TRUE(loaded.GetFlagKeyframe(0).flag);
+                EXPECT_EQ(loaded.GetFlagKeyframe(1).time, 0.625);
+                EXPECT_FALSE(loaded.GetFlagKeyframe(1).flag);
+            }) } },
+        { "Vorn.GenParticlesAnimationController",
+          { Filled<GenParticlesAnimationController>([](GenParticlesAnimationController& controller) {
+                GenParticlesAnimation* flags = new GenParticlesAnimation(String("puffs"));
+                flags->AddKeyframe(new FlagKeyframe());
+                controller.AddAnimation(flags);
+                controller.AddFrame(AnimationFrame(flags, AnimationFrame::Loop, 0.0, 0.5, 2.0));
+                controller.SetTrackPeriod(6.0);
+            }),
+            Fields<GenParticlesAnimationController>(
+                [](GenParticlesAnimationController&, GenParticlesAnimationController& loaded) {
+                    EXPECT_EQ(loaded.GetTrackPeriod(), 6.0);
+                    ASSERT_EQ(loaded.GetAnimationCount(), 1);
+                    EXPECT_TRUE(loaded.GetAnimation(0)->IsKindOf(GenParticlesAnimation::TYPE));
+                    ASSERT_EQ(loaded.GetFrameCount(), 1);
+                    EXPECT_EQ(loaded.GetFrame(0).animation.Get(), loaded.GetAnimation(0));
+                }) } },
         // Test support.
         { "Test.SampleNode",
           { Filled<SampleNode>([](SampleNode& node) {

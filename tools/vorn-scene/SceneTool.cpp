@@ -27,6 +27,12 @@
 #include "engine/audio/SoundNode.h"
 #include "engine/audio/SoundNode2.h"
 #include "engine/core/Font.h"
+#include "engine/particles/GenParticlesAnimation.h"
+#include "engine/particles/GenParticlesAnimationController.h"
+#include "engine/particles/IntervalParticleSystemController.h"
+#include "engine/particles/NodeParticleSystem.h"
+#include "engine/particles/SpriteParticleSystem.h"
+#include "engine/particles/TrianglesEmitter.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Rtti.h"
@@ -442,6 +448,37 @@ const ClassRow classRows[] = {
       [](Object& object, std::string& text) { text += Format(" keys=%d", As<Animation>(object).GetKeyframeCount()); },
       nullptr, nullptr },
     { &NodeAnimation::TYPE, nullptr, nullptr, nullptr },
+
+    // Particles.
+    { &Emitter::TYPE, nullptr, nullptr, nullptr },
+    { &PointEmitter::TYPE,
+      [](Object& object, std::string& text) {
+          PointEmitter& emitter = As<PointEmitter>(object);
+          text += Format(" angles=(%g,%g)", emitter.minAngle, emitter.maxAngle);
+      },
+      nullptr, nullptr },
+    { &TrianglesEmitter::TYPE, nullptr,
+      [](Object& object, Owned& owned) { Add(owned, "mesh", As<TrianglesEmitter>(object).GetMesh()); }, nullptr },
+    { &ParticleSystem::TYPE,
+      [](Object& object, std::string& text) {
+          ParticleSystem& system = As<ParticleSystem>(object);
+          text += Format(" maxParticles=%d interval=%g~%g burst=%d~%d life=%g~%g live=%d", system.GetMaxParticles(),
+                         system.intervalBase, system.intervalSpread, system.burstCount, system.burstSpread,
+                         system.lifeBase, system.lifeSpread, system.GetLiveCount());
+      },
+      [](Object& object, Owned& owned) { Add(owned, "emitter", As<ParticleSystem>(object).GetEmitter()); }, nullptr },
+    { &SpriteParticleSystem::TYPE, nullptr, nullptr, nullptr },
+    { &NodeParticleSystem::TYPE, nullptr,
+      [](Object& object, Owned& owned) { Add(owned, "template", As<NodeParticleSystem>(object).GetTemplate()); },
+      nullptr },
+    { &IntervalParticleSystemController::TYPE,
+      [](Object& object, std::string& text) {
+          IntervalParticleSystemController& controller = As<IntervalParticleSystemController>(object);
+          text += Format(" period=%g onTime=%g", controller.period, controller.onTime);
+      },
+      nullptr, nullptr },
+    { &GenParticlesAnimation::TYPE, nullptr, nullptr, nullptr },
+    { &GenParticlesAnimationController::TYPE, nullptr, nullptr, nullptr },
 
     // Audio.
     { &SoundNode::TYPE,

@@ -1,0 +1,208 @@
+#include "engine/particles/SpriteParticleSystem.h"
+
+#include <algorithm>
+#include <new>
+
+#include "engine/core/Log.h"
+#include "engine/render/Pass.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SpriteEffect.h"
+#include "engine/scene/Camera.h"
+
+namespace Vorn {
+
+VORN_IMPLEMENT_CLASS(SpriteParticleSystem, ParticleSystem, "Vorn.SpriteParticleSystem")
+
+namespace {
+
+constexpr int32_t CardVertices = 6;   // two triangles a particle without point sprites
+constexpr int32_t CardTriangles = 2;
+
+// The texture coordinates of a card's six vertices: lower left, upper left, lower right,
+// upper left, upper right, lower right, the corners FillCards places them at.
+const Vector2 cardCoordinates[CardVertices] = { { 0, 1 }, { 0, 0 }, { 1, 1 }, { 0, 0 }, { 1, 0 }, { 1, 1 } };
+
+bool SupportsPointSprites()
+{
+    const Renderer* renderer = GetRenderer();
+    return renderer && renderer->HasPointSprites();
+}
+
+int32_t CountOf(const Buffer* buffer)
+{
+    return buffer ? buffer->GetCount() : 0;
+}
+
+} // namespace
+
+SpriteParticleSystem::SpriteParticleSystem(const String& nodeName) : ParticleSystem(nodeName)
+{
+    SpriteEffect* sprites = new (std::nothrow) SpriteEffect();
+    if (!sprites)
+        LogError("Недостаточно памяти для создания эффекта системы частиц. ID[%d]", GetID());
+    SetEffect(sprites);
+}
+
+int SpriteParticleSystem::Save(Stream& stream)
+{
+    // Set aside without the setters: the same buffers come back at once, so the passes
+    // and the index check have nothing to learn.
+    Pointer<Buffer> savedVertices = vertices;
+    Pointer<ColorBuffer> savedColors = colors;
+    Pointer<FloatBuffer> savedSizes = pointSizes;
+    Pointer<Buffer> savedCoordinates = textureCoordinates[0];
+    vertices = nullptr;
+    colors = nullptr;
+    pointSizes = nullptr;
+    textureCoordinates[0] = nullptr;
+    const int status = ParticleSystem::Save(stream);
+    vertices = savedVertices;
+    colors = savedColors;
+    pointSizes = savedSizes;
+    textureCoordinates[0] = savedCoordinates;
+    return status;
+}
+
+int32_t SpriteParticleSystem::GetPrimitiveType() const
+{
+    return pointSpriteBuffers ? PrimitivePoints : PrimitiveTriangles;
+}
+
+void SpriteParticleSystem::ResizeBuffers()
+{
+    SetVertices(nullptr);
+    SetColors(nullptr);
+    SetPointSizes(nullptr);
+    SetTextureCoordinates(0, nullptr);
+    primitiveCount = 0;
+    pointSpriteBuffers = SupportsPointSprites();
+    const int32_t count = GetMaxParticles();
+    if (count <= 0)
+        return;
+    const int32_t numVertices = pointSpriteBuffers ? count : CardVertices * count;
+    Pointer<Vector3Buffer> positions(new (std::nothrow) Vector3Buffer(numVertices));
+    Pointer<ColorBuffer> tints(new (std::nothrow) ColorBuffer(numVertices));
+    Pointer<Vector2Buffer> coordinates(new (std::nothrow) Vector2Buffer(numVertices));
+    Pointer<FloatBuffer> sizes(pointSpriteBuffers ? new (std::nothrow) FloatBuffer(count) : nullptr);
+    if (CountOf(positions.Get()) != numVertices || CountOf(tints.Get()) != numVertices ||
+        CountOf(coordinates.Get()) != numVertices || (pointSpriteBuffers && CountOf(sizes.Get()) != count)) {
+        LogError("Недостаточно памяти для создания буферов системы частиц. ID[%d] Имя[%s]", GetID(),
+                 GetName().GetBuffer());
+        return;
+    }
+    if (!pointSpriteBuffers) {
+        Vector2* uv = coordinates->GetElements();
+        for (int32_t i = 0; i < numVertices; ++i)
+            uv[i] = cardCoordinates[i % CardVertices];
+    }
+    SetVertices(positions.Get());
+    SetColors(tints.Get());
+    SetPointSizes(sizes.Get());
+    SetTextureCoordinates(0, coordinates.Get());
+}
+
+int32_t SpriteParticleSystem::HeldParticles() const
+{
+    Buffer* positions = vertices.Get();
+    if (!positions || !positions->IsKindOf(Vector3Buffer::TYPE) || !colors)
+        return 0;
+    int32_t numVertices = std::min(positions->GetCount(), colors->GetCount());
+    if (const Buffer* uv = GetTextureCoordinates(0))
+        numVertices = std::min(numVertices, uv->GetCount());
+    if (pointSpriteBuffers)
+        return pointSizes ? std::min(numVertices, pointSizes->GetCount()) : 0;
+    return numVertices / CardVertices;
+}
+
+void SpriteParticleSystem::UpdateWorldData(double elapsedSeconds)
+{
+    ParticleSystem::UpdateWorldData(elapsedSeconds);
+    primitiveCount = 0;
+    if (GetMaxParticles() > 0 && SupportsPointSprites() != pointSpriteBuffers)
+        ResizeBuffers();
+    const int32_t held = HeldParticles();
+    if (held == 0)
+        return;
+    if (pointSpriteBuffers) {
+        FillPoints(held);
+        return;
+    }
+    const Renderer* renderer = GetRenderer();
+    const Camera* camera = renderer ? renderer->GetCamera() : nullptr;
+    if (camera)
+        FillCards(held, camera->GetWorldRight(), camera->GetWorldUp());
+}
+
+void SpriteParticleSystem::FillPoints(int32_t held)
+{
+    Vector3* position = static_cast<Vector3Buffer*>(vertices.Get())->GetElements();
+    Color* color = colors->GetElements();
+    float* size = pointSizes->GetElements();
+    int32_t filled = 0;
+    for (const Particle* p = GetLiveParticles(); p && filled < held; p = p->next, ++filled) {
+        position[filled] = p->position;
+        color[filled] = p->color;
+        size[filled] = p->size;
+    }
+    primitiveCount = filled;
+    vertices->SetChanged(true);
+    colors->SetChanged(true);
+    pointSizes->SetChanged(true);
+}
+
+void SpriteParticleSystem::FillCards(int32_t held, const Vector3& right, const Vector3& up)
+{
+    const Vector3 d1 = (up + right).Normalized() * 0.5f;
+    const Vector3 d2 = (up - right).Normalized() * 0.5f;
+    Vector3* position = static_cast<Vector3Buffer*>(vertices.Get())->GetElements();
+    Color* color = colors->GetElements();
+    int32_t filled = 0;
+    for (const Particle* p = GetLiveParticles(); p && filled < held; p = p->next, ++filled) {
+        const Vector3 across = d1 * p->size;
+        const Vector3 down = d2 * p->size;
+        position[0] = p->position - across;
+        position[1] = p->position + down;
+        position[2] = p->position - down;
+        position[3] = p->position + down;
+        position[4] = p->position + across;
+        position[5] = p->position - down;
+        for (int32_t corner = 0; corner < CardVertices; ++corner)
+            color[corner] = p->color;
+        position += CardVertices;
+        color += CardVertices;
+    }
+    primitiveCount = CardTriangles * filled;
+    vertices->SetChanged(true);
+    colors->SetChanged(true);
+}
+
+void SpriteParticleSystem::Draw(Renderer& renderer)
+{
+    if (!effect || !effect->IsEnabled() || !vertices || primitiveCount <= 0)
+        return;
+    if (effect->blended)
+        renderer.AddSortedGeometry(this);
+    else
+        renderer.AddOpaqueGeometry(this);
+}
+
+void SpriteParticleSystem::DrawSorted(Renderer& renderer)
+{
+    const int32_t perParticle = pointSpriteBuffers ? 1 : CardTriangles;
+    const int32_t count = std::min(primitiveCount, HeldParticles() * perParticle);
+    if (!effect || count <= 0)
+        return;
+    renderer.SetCurrentGeometry(this);
+    Array<Light*>& lights = renderer.GetEnabledLights();
+    for (int32_t pass = 0; pass < effect->GetPassCount(); ++pass) {
+        if (effect->ApplyPass(pass, renderer) != PassDraw)
+            continue;
+        renderer.Draw(count);
+        while (lights.GetCount() > 0) {
+            lights.RemoveAt(lights.GetCount() - 1);
+            renderer.DisableLight();
+        }
+    }
+}
+
+} // namespace Vorn
