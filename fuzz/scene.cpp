@@ -2,7 +2,8 @@
 // through what the saver does with its scene every frame — the update pass, then the draw
 // pass into the null renderer through a camera — and is saved again, which must succeed.
 // The camera is the scene's first, so its damaged parameters are drawn through too. Every
-// draw is checked as a device would take it: no index may fall outside its vertices.
+// draw is checked as a device would take it: no index may fall outside its vertices, and
+// no primitive of a non-indexed draw past the end of its streams.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -47,6 +48,19 @@ public:
     }
     void SetPass(Pass*) override { Unbind(); }
     void SetPositionStream(Buffer* buffer) override { positions = buffer; }
+    void SetColorStream(ColorBuffer* buffer) override { colors = buffer; }
+    // A non-indexed draw reads its primitives' vertices from the start of every bound
+    // stream: the positions and colours must hold them all.
+    void Draw(int32_t primitiveCount) override
+    {
+        const GeometryNode* node = GetCurrentGeometry();
+        if (!node || primitiveCount <= 0)
+            return;
+        const IndexGrouping grouping = GroupingOf(node->GetPrimitiveType());
+        const int64_t needed = int64_t(primitiveCount) * grouping.perPrimitive + grouping.shared;
+        if (!positions || positions->GetCount() < needed || (colors && colors->GetCount() < needed))
+            Fail("a draw reads past its vertices");
+    }
     void SetIndices(IntBuffer* buffer) override { indices = buffer; }
     void DrawCurrentGeometry() override
     {
@@ -66,10 +80,12 @@ private:
     void Unbind()
     {
         positions = nullptr;
+        colors = nullptr;
         indices = nullptr;
     }
 
     Buffer* positions = nullptr;
+    ColorBuffer* colors = nullptr;
     IntBuffer* indices = nullptr;
 };
 

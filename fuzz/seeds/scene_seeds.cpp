@@ -25,6 +25,12 @@
 #include "engine/animation/TargetLightController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Stream.h"
+#include "engine/particles/GenParticlesAnimation.h"
+#include "engine/particles/GenParticlesAnimationController.h"
+#include "engine/particles/IntervalParticleSystemController.h"
+#include "engine/particles/NodeParticleSystem.h"
+#include "engine/particles/SpriteParticleSystem.h"
+#include "engine/particles/TrianglesEmitter.h"
 #include "engine/render/ColorEffect.h"
 #include "engine/render/PostRenderEffect.h"
 #include "engine/render/TextureEffect.h"
@@ -428,6 +434,125 @@ Object* AwkwardTargets()
     return root;
 }
 
+// A stand-in pool size that a damaged seed replaces in the saved bytes.
+constexpr int32_t PoolMark = 54321;
+
+GenParticlesAnimationController* PuffTrack()
+{
+    GenParticlesAnimationController* track = new GenParticlesAnimationController(String("Puffs"));
+    GenParticlesAnimation* flags = new GenParticlesAnimation(String("OnOff"));
+    for (int32_t i = 0; i < 4; ++i) {
+        FlagKeyframe* key = new FlagKeyframe();
+        key->time = i * 0.25;
+        key->flag = i % 2 == 0;
+        flags->AddKeyframe(key);
+    }
+    track->AddAnimation(flags);
+    track->AddFrame(AnimationFrame(flags, AnimationFrame::Loop, 0.0, 1.0, 2.0));
+    track->SetTrackPeriod(0.05);
+    return track;
+}
+
+// Smoke from a chimney in bursts, sparks from a mesh's surface drawn as small meshes
+// switched by a flag track, all in front of a camera.
+Object* Particles()
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    SceneAuthoring::AttachChild(*root, new Camera(String("Camera01")));
+    SpriteParticleSystem* smoke = new SpriteParticleSystem(String("Smoke"));
+    smoke->localTransform = At(0, 0, 10);
+    smoke->SetMaxParticles(30);
+    smoke->intervalBase = 0.01f;
+    smoke->intervalSpread = 0.005f;
+    smoke->burstCount = 4;
+    smoke->burstSpread = 2;
+    smoke->accelerationSpread = Vector3(0.5f, 0.5f, 0.5f);
+    smoke->GetEffect()->blended = true;
+    IntervalParticleSystemController* bursts = new IntervalParticleSystemController(String("Bursts"));
+    bursts->period = 0.05f;
+    bursts->onTime = 0.02f;
+    smoke->AttachController(bursts);
+    SceneAuthoring::AttachChild(*root, smoke);
+
+    NodeParticleSystem* sparks = new NodeParticleSystem(String("Sparks"));
+    sparks->SetMaxParticles(12);
+    sparks->intervalBase = 0.02f;
+    sparks->startSizeBase = 0.1f;
+    TrianglesEmitter* surface = new TrianglesEmitter(String("Anvil"));
+    surface->maxAngle = 0.5f;
+    Triangles* anvil = Mesh("AnvilTop", 1, false);
+    anvil->SetVertices(new Vector3Buffer(6, new Vector3[6]{ { 0, 0, 10 }, { 1, 0, 10 }, { 0, 1, 10 },
+                                                            { 1, 1, 10 }, { 0, 1, 10 }, { 1, 0, 10 } }));
+    surface->SetMesh(anvil);
+    sparks->SetEmitter(surface);
+    Triangles* spark = Mesh("Spark", 0.2f, false);
+    spark->SetEffect(new ColorEffect(String("Glow")));
+    sparks->SetTemplate(spark);
+    sparks->AttachController(PuffTrack());
+    SceneAuthoring::AttachChild(*root, sparks);
+    return root;
+}
+
+std::string Saved(Object* root);
+
+// A pool far past any limit (patched in after the save) with an interval of 0, values that
+// are no number, a surface too short for its indices, a negative pool, and a template that
+// is itself a node particle system.
+std::string DamagedParticles()
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    SpriteParticleSystem* flood = new SpriteParticleSystem(String("Flood"));
+    flood->SetMaxParticles(PoolMark);
+    flood->intervalBase = 0.0f;
+    flood->burstCount = 2147483647;
+    flood->burstSpread = 2147483647;
+    flood->speedBase = nan;
+    flood->lifeSpread = inf;
+    flood->startSizeBase = nan;
+    static_cast<PointEmitter*>(flood->GetEmitter())->maxAngle = inf;
+    SceneAuthoring::AttachChild(*root, flood);
+
+    NodeParticleSystem* torn = new NodeParticleSystem(String("Torn"));
+    torn->SetMaxParticles(8);
+    torn->intervalBase = nan;
+    torn->intervalSpread = inf;
+    TrianglesEmitter* surface = new TrianglesEmitter(String("Short"));
+    // Indices that name only its two vertices, so the index check keeps them.
+    Triangles* mesh = Mesh("Short", 1, false);
+    mesh->SetVertices(new Vector3Buffer(2));
+    mesh->SetIndices(new IntBuffer(6, new int32_t[6]{ 0, 1, 0, 1, 0, 1 }));
+    surface->SetMesh(mesh);
+    torn->SetEmitter(surface);
+    NodeParticleSystem* inner = new NodeParticleSystem(String("Inner"));
+    inner->SetMaxParticles(4);
+    Triangles* bit = Mesh("Bit", 1, false);
+    bit->SetEffect(new ColorEffect(String("Tint")));
+    inner->SetTemplate(bit);
+    torn->SetTemplate(inner);
+    IntervalParticleSystemController* zero = new IntervalParticleSystemController(String("Zero"));
+    zero->period = 0.0f;
+    zero->onTime = nan;
+    torn->AttachController(zero);
+    SceneAuthoring::AttachChild(*root, torn);
+
+    NodeParticleSystem* negative = new NodeParticleSystem(String("Negative"));
+    negative->SetMaxParticles(PoolMark);
+    negative->SetEmitter(nullptr);
+    SceneAuthoring::AttachChild(*root, negative);
+
+    std::string bytes = Saved(root);
+    const char* const mark = reinterpret_cast<const char*>(&PoolMark);
+    const int32_t replacements[2] = { 0x7FFFFFFF, -7 };
+    size_t at = 0;
+    for (int32_t value : replacements) {
+        at = bytes.find(std::string(mark, 4), at);
+        if (at == std::string::npos)
+            break;
+        bytes.replace(at, 4, reinterpret_cast<const char*>(&value), 4);
+    }
+    return bytes;
+}
+
 // Records framed by hand, field by field as the classes write them.
 class Records {
 public:
@@ -595,6 +720,8 @@ int main(int argc, char** argv)
         // A sound file name longer than the data.
         { "sound_long_name", Records().Begin(1, "Vorn.SoundNode").NodePart().Bool(false).Float(1).Float(1).Bool(false).Int(0x7FFFFFF0).Bytes() },
         { "unknown_bound", Records().Begin(1, "Vorn.SceneNode").NodePart(77).Int(0).Int(0).Int(2).Bytes() },
+        { "particles", Saved(Particles()) },
+        { "damaged_particles", DamagedParticles() },
     };
     int failures = 0;
     for (const Seed& seed : seeds) {
