@@ -2,8 +2,8 @@
 // through what the saver does with its scene every frame — the update pass, then the draw
 // pass into the null renderer through a camera — and is saved again, which must succeed.
 // The camera is the scene's first, so its damaged parameters are drawn through too. Every
-// draw is checked as a device would take it: no index may fall outside its vertices, and
-// no primitive of a non-indexed draw past the end of its streams.
+// draw is checked as a device would take it: no index may fall outside its vertices, and a
+// draw without indices may not read past the end of any stream it binds.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -47,19 +47,29 @@ public:
         return NullRenderer::BeginScene();
     }
     void SetPass(Pass*) override { Unbind(); }
-    void SetPositionStream(Buffer* buffer) override { positions = buffer; }
-    void SetColorStream(ColorBuffer* buffer) override { colors = buffer; }
-    // A non-indexed draw reads its primitives' vertices from the start of every bound
-    // stream: the positions and colours must hold them all.
+    void SetPositionStream(Buffer* buffer) override
+    {
+        positions = buffer;
+        Bind(buffer);
+    }
+    void SetColorStream(ColorBuffer* buffer) override { Bind(buffer); }
+    void SetPointSizeStream(FloatBuffer* buffer) override { Bind(buffer); }
+    void SetTexCoordStream(Buffer* buffer, int32_t) override { Bind(buffer); }
+    void SetNormalStream(Vector3Buffer* buffer) override { Bind(buffer); }
+    // The vertices the primitives take, from the start of every bound stream.
     void Draw(int32_t primitiveCount) override
     {
         const GeometryNode* node = GetCurrentGeometry();
         if (!node || primitiveCount <= 0)
             return;
+        if (!positions)
+            Fail("a draw without indices binds no positions");
         const IndexGrouping grouping = GroupingOf(node->GetPrimitiveType());
-        const int64_t needed = int64_t(primitiveCount) * grouping.perPrimitive + grouping.shared;
-        if (!positions || positions->GetCount() < needed || (colors && colors->GetCount() < needed))
-            Fail("a draw reads past its vertices");
+        const int64_t needed = grouping.IsStrip() ? int64_t(primitiveCount) + grouping.shared
+                                                  : int64_t(primitiveCount) * grouping.perPrimitive;
+        for (const Buffer* stream : streams)
+            if (stream->GetCount() < needed)
+                Fail("a draw without indices reads past the end of a stream");
     }
     void SetIndices(IntBuffer* buffer) override { indices = buffer; }
     void DrawCurrentGeometry() override
@@ -80,13 +90,18 @@ private:
     void Unbind()
     {
         positions = nullptr;
-        colors = nullptr;
         indices = nullptr;
+        streams.clear();
+    }
+    void Bind(const Buffer* buffer)
+    {
+        if (buffer)
+            streams.push_back(buffer);
     }
 
     Buffer* positions = nullptr;
-    ColorBuffer* colors = nullptr;
     IntBuffer* indices = nullptr;
+    std::vector<const Buffer*> streams; // bound since the pass was set
 };
 
 void StartEngineOnce()

@@ -123,6 +123,11 @@ public:
     bool HasVolumeTextures() const { return volumeTextures; }
     bool HasCubeTextures() const { return cubeTextures; }
     bool HasPointSprites() const { return pointSprites; }
+    // Makes a device with point sprites look as if it had none (false), now and after every
+    // device the renderer creates later, or lets its own answer stand again (true). For
+    // diagnostics and tests: flares choose their geometry from the answer at their next
+    // update.
+    void SetPointSpritesAllowed(bool allowed);
     bool HasDepthTextures() const { return depthTextures; }
     const String& GetAdapterDescription() const { return adapterDescription; }
     const String& GetDriverName() const { return driverName; }
@@ -257,6 +262,8 @@ protected:
     // The levels in use: the device's, lowered to the limits; a pixel level of none also
     // turns vertex programs off, since the effects pair the two.
     void ApplyShaderLimits();
+    // The point-sprite answer in use: the device's, unless they are not allowed.
+    void ApplyPointSpriteLimit() { pointSprites = devicePointSprites && pointSpritesAllowed; }
 
     // Device-independent part of the renderer's state, filled by the back end.
     Pointer<Module> module;
@@ -277,7 +284,9 @@ protected:
     int32_t devicePixelShaderLevel;
     int32_t vertexShaderLimit; // ShaderLevel3: the device's own levels stand
     int32_t pixelShaderLimit;
-    bool pointSprites;         // the largest point size is above 1
+    bool pointSprites;         // the device's, unless SetPointSpritesAllowed(false)
+    bool devicePointSprites;   // the largest point size is above 1, as the device reports it
+    bool pointSpritesAllowed;  // true
     bool depthTextures;
     Color clearColor;
     Pointer<Camera> currentCamera;

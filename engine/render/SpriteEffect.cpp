@@ -35,7 +35,11 @@ public:
     }
 
     // Stage 0 keeps its default combine mode, modulate: texture times vertex colour. The
-    // vertices are world positions, so the world matrix is the identity.
+    // vertices are world positions, so the world matrix is the identity. Colours, point
+    // sizes and coordinates are bound only when the geometry has them (a flare's quad has
+    // no point sizes): a layout element that no buffer feeds would read whatever an
+    // earlier draw left bound there. The indices are bound for geometry drawn indexed,
+    // which a scene file may give a sprite effect too; points and flares draw without.
     int Apply() override
     {
         Renderer* renderer = GetRenderer();
@@ -43,10 +47,14 @@ public:
         const Camera* camera = renderer ? renderer->GetCamera() : nullptr;
         if (!geometry || !camera)
             return StatusMissing;
-        renderer->SetColorStream(geometry->colors.Get());
-        renderer->SetPointSizeStream(geometry->pointSizes.Get());
+        if (geometry->colors)
+            renderer->SetColorStream(geometry->colors.Get());
+        if (geometry->pointSizes)
+            renderer->SetPointSizeStream(geometry->pointSizes.Get());
         renderer->SetPositionStream(geometry->vertices.Get());
-        renderer->SetTexCoordStream(geometry->GetTextureCoordinates(0), 0);
+        if (Buffer* coordinates = geometry->GetTextureCoordinates(0))
+            renderer->SetTexCoordStream(coordinates, 0);
+        renderer->SetIndices(geometry->indices.Get());
         renderer->SetTexture(spriteEffect.GetTexture(), 0);
         renderer->SetProjectionMatrix(camera->GetProjectionMatrix());
         renderer->SetViewMatrix(camera->GetViewMatrix());

@@ -2,12 +2,14 @@
 // kind of node saved by the engine's stream, and hand-framed records that a sound save
 // never makes (loops of ownership, references of the wrong class, hostile counts,
 // non-finite numbers, unknown bound types), and animated scenes sound and damaged (tracks,
-// aimed cameras and lights, the screensaver's camera sets, clock hands).
+// aimed cameras and lights, the screensaver's camera sets, clock hands, flares, texture and
+// colour animation of effects).
 //   fuzz_scene_seeds DIR
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -17,12 +19,16 @@
 #include "engine/animation/CameraSet.h"
 #include "engine/animation/ClockHourController.h"
 #include "engine/animation/ClockMinuteController.h"
+#include "engine/animation/ColorAnimation.h"
+#include "engine/animation/ColorAnimationController.h"
 #include "engine/animation/NodeAnimation.h"
 #include "engine/animation/NodeAnimationController.h"
 #include "engine/animation/NodeKeyframe.h"
 #include "engine/animation/ScreensaverController.h"
 #include "engine/animation/TargetCameraController.h"
 #include "engine/animation/TargetLightController.h"
+#include "engine/animation/TextureAnimation.h"
+#include "engine/animation/TextureAnimationController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Stream.h"
 #include "engine/particles/GenParticlesAnimation.h"
@@ -33,12 +39,15 @@
 #include "engine/particles/TrianglesEmitter.h"
 #include "engine/render/ColorEffect.h"
 #include "engine/render/PostRenderEffect.h"
+#include "engine/render/SpriteEffect.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/Buffer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/FPCamera.h"
+#include "engine/scene/Flare.h"
 #include "engine/scene/Light.h"
+#include "engine/scene/Points.h"
 #include "engine/scene/SceneAuthoring.h"
 #include "engine/scene/SceneNode.h"
 #include "engine/scene/Triangles.h"
@@ -553,6 +562,168 @@ std::string DamagedParticles()
     return bytes;
 }
 
+Texture* Picture(const char* name)
+{
+    return new Texture(String(name), new Image(String(name), PixelRgba, 2, 2));
+}
+
+// Two flares in front of the camera, one blended and moved by its parent, and sparks of
+// points that a sprite effect draws indexed.
+Object* Flares()
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    Flare* lamp = new Flare(String("Lamp"));
+    lamp->color = Color(1, 0.8f, 0.4f, 1);
+    lamp->SetSize(0.5f);
+    lamp->localTransform = At(0, 2, 10);
+    static_cast<SpriteEffect*>(lamp->GetEffect())->SetTexture(Picture("Textures\\glow.tga"));
+    SceneAuthoring::AttachChild(*root, lamp);
+    SceneNode* post = new SceneNode(String("Post"));
+    post->localTransform = At(3, 0, 12);
+    Flare* beacon = new Flare(String("Beacon"));
+    beacon->GetEffect()->blended = true;
+    beacon->localTransform = At(0, 4, 0);
+    SceneAuthoring::AttachChild(*post, beacon);
+    SceneAuthoring::AttachChild(*root, post);
+    Points* sparks = new Points(String("Sparks"));
+    sparks->SetVertices(new Vector3Buffer(3, new Vector3[3]{ { 0, 0, 5 }, { 1, 0, 5 }, { 0, 1, 5 } }));
+    sparks->SetColors(new ColorBuffer(3, new Color[3]{ { 1, 1, 1, 1 }, { 1, 0, 0, 1 }, { 0, 1, 0, 1 } }));
+    sparks->SetPointSizes(new FloatBuffer(3, new float[3]{ 0.1f, 0.2f, 0.3f }));
+    sparks->SetTextureCoordinates(0, new Vector2Buffer(3));
+    sparks->SetIndices(new IntBuffer(3, new int32_t[3]{ 0, 1, 2 }));
+    sparks->UpdateModelState(false, false);
+    SpriteEffect* sprites = new SpriteEffect(String("Sparkle"));
+    sprites->blended = true;
+    sprites->SetTexture(Picture("Textures\\spark.tga"));
+    sparks->SetEffect(sprites);
+    SceneAuthoring::AttachChild(*root, sparks);
+    SceneAuthoring::AttachChild(*root, new Camera(String("Camera01")));
+    return root;
+}
+
+// A flare alone whose buffers no card draws (one vertex and no colours for the quad, a
+// point size too short, coordinates of four floats), in a colour of no number; its size,
+// the last field written, is made negative by the caller.
+Object* DamagedFlare()
+{
+    Flare* flare = new Flare(String("Broken"));
+    flare->color = Color(nan, 1, inf, -1);
+    flare->SetVertices(new Vector3Buffer(1));
+    flare->SetColors(nullptr);
+    flare->SetPointSizes(new FloatBuffer(2, new float[2]{ -1, nan }));
+    flare->SetTextureCoordinates(0, new Vector4Buffer(Flare::QuadVertexCount));
+    flare->SetSize(3.0f);
+    return flare;
+}
+
+std::string WithNegativeSize(std::string bytes)
+{
+    const float size = -7.5f;
+    if (bytes.size() >= sizeof size)
+        std::memcpy(&bytes[bytes.size() - sizeof size], &size, sizeof size);
+    return bytes;
+}
+
+TextureKeyframe* TextureKey(double time, BaseTexture* texture)
+{
+    TextureKeyframe* key = new TextureKeyframe();
+    key->time = time;
+    key->texture = texture;
+    return key;
+}
+
+ColorKeyframe* ColorKey(double time, const Color& color)
+{
+    ColorKeyframe* key = new ColorKeyframe();
+    key->time = time;
+    key->color = color;
+    return key;
+}
+
+// A poster that flips through pages while a second track cross-fades in, and a sign whose
+// paint pulses between two colours at half weight.
+Object* AnimatedEffects()
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    Triangles* poster = Mesh("Poster", 2, false);
+    poster->SetTextureCoordinates(0, new Vector2Buffer(4));
+    TextureEffect* print = new TextureEffect(String("Print"));
+    TextureAnimation* pages = new TextureAnimation(String("Pages"));
+    for (int i = 0; i < 4; ++i)
+        pages->AddKeyframe(TextureKey(0.25 * i, Picture(i % 2 ? "Textures\\b.tga" : "Textures\\a.tga")));
+    TextureAnimation* cover = new TextureAnimation(String("Cover"));
+    cover->AddKeyframe(TextureKey(0.0, Picture("Textures\\cover.tga")));
+    TextureAnimationController* flip = new TextureAnimationController(String("Flip"));
+    flip->SetTrackPeriod(4.0);
+    flip->AddAnimation(pages);
+    flip->AddAnimation(cover);
+    flip->AddFrame(AnimationFrame(pages, AnimationFrame::Loop, 0.0, 0.6, 2.0));
+    flip->AddFrame(AnimationFrame(cover, AnimationFrame::Once, 0.4, 1.0));
+    print->AttachController(flip);
+    poster->SetEffect(print);
+    SceneAuthoring::AttachChild(*root, poster);
+    Triangles* sign = Mesh("Sign", 1, false);
+    ColorEffect* paint = new ColorEffect(String("Paint"));
+    ColorAnimation* pulse = new ColorAnimation(String("Pulse"));
+    pulse->AddKeyframe(ColorKey(0.0, Color(1, 0, 0, 1)));
+    pulse->AddKeyframe(ColorKey(0.5, Color(0, 0, 1, 0)));
+    ColorAnimationController* fade = new ColorAnimationController(String("Fade"));
+    fade->SetTrackPeriod(2.0);
+    fade->AddAnimation(pulse);
+    fade->AddFrame(AnimationFrame(pulse, AnimationFrame::PingPong, 0.0, 1.0));
+    fade->SetStageAnimation(pulse, 0, 0.5f);
+    paint->AttachController(fade);
+    sign->SetEffect(paint);
+    SceneAuthoring::AttachChild(*root, sign);
+    SceneAuthoring::AttachChild(*root, new Camera(String("Camera01")));
+    return root;
+}
+
+// Players on what they cannot drive or playing what they cannot play: a texture player on
+// a colour effect and one playing colour and node keys, a colour player on a sprite effect
+// and on a node, keys of no number and keys without textures.
+Object* DamagedEffectAnimation()
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    ColorAnimation* odd = new ColorAnimation(String("Odd"));
+    odd->AddKeyframe(ColorKey(0.0, Color(nan, inf, -inf, 1)));
+    odd->AddKeyframe(ColorKey(double(nan), Color(3e38f, -3e38f, 0, 0)));
+    TextureAnimation* blank = new TextureAnimation(String("Blank"));
+    blank->AddKeyframe(TextureKey(0.5, nullptr));
+    blank->AddKeyframe(TextureKey(0.1, nullptr));
+    NodeAnimation* moves = Keys("Moves", { { 0, 1, 0, 0, 0 } });
+    const struct {
+        const char* name;
+        bool texturePlayer;
+        Animation* animation;
+        int target; // 0 colour effect, 1 texture effect, 2 sprite effect, 3 the node
+    } players[] = { { "OnColour", true, blank, 0 },  { "PlaysColour", true, odd, 1 }, { "PlaysNode", true, moves, 1 },
+                    { "OnSprite", false, odd, 2 },   { "OnNode", false, odd, 3 },     { "NaNKeys", false, odd, 0 },
+                    { "PlaysTexture", false, blank, 1 } };
+    float x = 0;
+    for (const auto& p : players) {
+        Triangles* mesh = Mesh(p.name, 1, false);
+        mesh->localTransform = At(x, 0, 10);
+        x += 1;
+        GeometryNodeEffect* effect = p.target == 1   ? new TextureEffect(String(p.name))
+                                     : p.target == 2 ? static_cast<GeometryNodeEffect*>(new SpriteEffect(String(p.name)))
+                                                     : new ColorEffect(String(p.name));
+        mesh->SetEffect(effect);
+        AnimationController* player = p.texturePlayer ? static_cast<AnimationController*>(new TextureAnimationController(String(p.name)))
+                                                      : new ColorAnimationController(String(p.name));
+        player->SetTrackPeriod(1.0);
+        player->AddAnimation(p.animation);
+        player->AddFrame(AnimationFrame(p.animation, AnimationFrame::Loop, 0.0, 1.0, -3.0));
+        player->AddFrame(AnimationFrame(p.animation, AnimationFrame::PingPong, 0.2, 0.9));
+        if (p.target == 3)
+            mesh->AttachController(player);
+        else
+            effect->AttachController(player);
+        SceneAuthoring::AttachChild(*root, mesh);
+    }
+    return root;
+}
+
 // Records framed by hand, field by field as the classes write them.
 class Records {
 public:
@@ -719,6 +890,10 @@ int main(int argc, char** argv)
                                       .Bytes() },
         // A sound file name longer than the data.
         { "sound_long_name", Records().Begin(1, "Vorn.SoundNode").NodePart().Bool(false).Float(1).Float(1).Bool(false).Int(0x7FFFFFF0).Bytes() },
+        { "flares", Saved(Flares()) },
+        { "damaged_flare", WithNegativeSize(Saved(DamagedFlare())) },
+        { "animated_effects", Saved(AnimatedEffects()) },
+        { "damaged_effect_animation", Saved(DamagedEffectAnimation()) },
         { "unknown_bound", Records().Begin(1, "Vorn.SceneNode").NodePart(77).Int(0).Int(0).Int(2).Bytes() },
         { "particles", Saved(Particles()) },
         { "damaged_particles", DamagedParticles() },

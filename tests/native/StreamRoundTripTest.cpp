@@ -15,11 +15,15 @@
 #include "engine/audio/SoundNode2.h"
 #include "engine/animation/ClockHourController.h"
 #include "engine/animation/ClockMinuteController.h"
+#include "engine/animation/ColorAnimation.h"
+#include "engine/animation/ColorAnimationController.h"
 #include "engine/animation/NodeAnimation.h"
 #include "engine/animation/NodeAnimationController.h"
 #include "engine/animation/ScreensaverController.h"
 #include "engine/animation/TargetCameraController.h"
 #include "engine/animation/TargetLightController.h"
+#include "engine/animation/TextureAnimation.h"
+#include "engine/animation/TextureAnimationController.h"
 #include "engine/core/Stream.h"
 #include "engine/particles/GenParticlesAnimation.h"
 #include "engine/particles/GenParticlesAnimationController.h"
@@ -38,6 +42,7 @@
 #include "engine/resources/Image.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/FPCamera.h"
+#include "engine/scene/Flare.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/Lines.h"
 #include "engine/scene/Points.h"
@@ -545,6 +550,29 @@ const std::map<std::string, RoundTrip>& Table()
         { "Vorn.Lines", GeometryRow<Lines>() },
         { "Vorn.StripLines", GeometryRow<StripLines>() },
         { "Vorn.Triangles", GeometryRow<Triangles>() },
+        // Its buffers are those made for the renderer's choice; a sprite effect of its own.
+        { "Vorn.Flare",
+          { Filled<Flare>([](Flare& flare) {
+                FillNode(flare);
+                flare.color = Color(0.9f, 0.7f, 0.3f, 0.5f);
+                flare.SetSize(0.25f);
+                static_cast<SpriteEffect*>(flare.GetEffect())->SetTexture(new Texture(String("Textures\\glow.tga")));
+                flare.GetEffect()->blended = true;
+            }),
+            Fields<Flare>([](Flare& saved, Flare& loaded) {
+                CompareNode(saved, loaded);
+                EXPECT_SAME(color);
+                EXPECT_EQ(loaded.GetSize(), 0.25f);
+                ASSERT_TRUE(loaded.vertices && loaded.colors && loaded.GetTextureCoordinates(0));
+                EXPECT_EQ(loaded.vertices->GetCount(), saved.vertices->GetCount());
+                EXPECT_EQ(loaded.GetTextureCoordinates(0)->GetCount(), saved.GetTextureCoordinates(0)->GetCount());
+                ASSERT_TRUE(loaded.GetEffect() && loaded.GetEffect()->IsKindOf(SpriteEffect::TYPE));
+                EXPECT_TRUE(loaded.GetEffect()->blended);
+                EXPECT_EQ(loaded.GetEffect()->GetOwner(), &loaded);
+                ASSERT_NE(static_cast<SpriteEffect*>(loaded.GetEffect())->GetTexture(), nullptr);
+                const auto* bound = static_cast<SphereBoundingVolume*>(loaded.GetModelBound());
+                EXPECT_EQ(bound->GetRadius(), 1250.0f);
+            }) } },
         // Animation.
         { "Vorn.ClockHourController",
           { Filled<ClockHourController>([](ClockHourController& clock) { clock.SetActive(false); }),
@@ -605,6 +633,74 @@ const std::map<std::string, RoundTrip>& Table()
             }) } },
         // The target is a node of the scene, not kept by a controller loaded on its own
         // (the target controller tests load it inside a scene).
+        { "Vorn.TextureAnimation",
+          { Filled<TextureAnimation>([](TextureAnimation& animation) {
+                TextureKeyframe* first = new TextureKeyframe();
+                first->texture = new Texture(String("Textures\\smoke1.tga"));
+                animation.AddKeyframe(first);
+                TextureKeyframe* second = new TextureKeyframe();
+                second->time = 0.5;
+                animation.AddKeyframe(second); // a key without a texture
+            }),
+            Fields<TextureAnimation>([](TextureAnimation&, TextureAnimation& loaded) {
+                ASSERT_EQ(loaded.GetKeyframeCount(), 2);
+                ASSERT_NE(loaded.GetTextureKeyframe(0).texture.Get(), nullptr);
+                EXPECT_EQ(loaded.GetTextureKeyframe(0).texture->GetName(), String("Textures\\smoke1.tga"));
+                EXPECT_EQ(loaded.GetTextureKeyframe(1).time, 0.5);
+                EXPECT_EQ(loaded.GetTextureKeyframe(1).texture.Get(), nullptr);
+            }) } },
+        { "Vorn.ColorAnimation",
+          { Filled<ColorAnimation>([](ColorAnimation& animation) {
+                ColorKeyframe* red = new ColorKeyframe();
+                red->color = Color(1, 0, 0, 0.5f);
+                animation.AddKeyframe(red);
+                ColorKeyframe* blue = new ColorKeyframe();
+                blue->time = 0.625;
+                blue->color = Color(0, 0.25f, 1, 1);
+                animation.AddKeyframe(blue);
+            }),
+            Fields<ColorAnimation>([](ColorAnimation& saved, ColorAnimation& loaded) {
+                ASSERT_EQ(loaded.GetKeyframeCount(), 2);
+                for (int32_t i = 0; i < 2; ++i) {
+                    const ColorKeyframe& a = saved.GetColorKeyframe(i);
+                    const ColorKeyframe& b = loaded.GetColorKeyframe(i);
+                    ExpectBits(&a.time, &b.time, sizeof(a.time), "time");
+                    ExpectBits(&a.color, &b.color, sizeof(a.color), "color");
+                }
+            }) } },
+        { "Vorn.TextureAnimationController",
+          { Filled<TextureAnimationController>([](TextureAnimationController& controller) {
+                TextureAnimation* smoke = new TextureAnimation(String("smoke"));
+                controller.AddAnimation(smoke);
+                controller.AddFrame(AnimationFrame(smoke, AnimationFrame::Loop, 0.0, 1.0, 2.0));
+                controller.SetTrackPeriod(3.0);
+                controller.SetActive(false);
+            }),
+            Fields<TextureAnimationController>([](TextureAnimationController&, TextureAnimationController& loaded) {
+                EXPECT_FALSE(loaded.IsActive());
+                EXPECT_EQ(loaded.GetTrackPeriod(), 3.0);
+                ASSERT_EQ(loaded.GetAnimationCount(), 1);
+                EXPECT_TRUE(loaded.GetAnimation(0)->IsKindOf(TextureAnimation::TYPE));
+                ASSERT_EQ(loaded.GetFrameCount(), 1);
+                EXPECT_EQ(loaded.GetFrame(0).animation.Get(), loaded.GetAnimation(0));
+                EXPECT_EQ(loaded.GetFrame(0).rate, 2.0);
+            }) } },
+        { "Vorn.ColorAnimationController",
+          { Filled<ColorAnimationController>([](ColorAnimationController& controller) {
+                ColorAnimation* pulse = new ColorAnimation(String("pulse"));
+                controller.AddAnimation(pulse);
+                controller.AddFrame(AnimationFrame(pulse, AnimationFrame::PingPong, 0.25, 0.75));
+                controller.SetTrackPeriod(6.0);
+            }),
+            Fields<ColorAnimationController>([](ColorAnimationController&, ColorAnimationController& loaded) {
+                EXPECT_TRUE(loaded.IsActive());
+                EXPECT_EQ(loaded.GetTrackPeriod(), 6.0);
+                ASSERT_EQ(loaded.GetAnimationCount(), 1);
+                EXPECT_TRUE(loaded.GetAnimation(0)->IsKindOf(ColorAnimation::TYPE));
+                ASSERT_EQ(loaded.GetFrameCount(), 1);
+                EXPECT_EQ(loaded.GetFrame(0).mode, AnimationFrame::PingPong);
+                EXPECT_EQ(loaded.GetFrame(0).start, 0.25);
+            }) } },
         { "Vorn.TargetCameraController",
           { Filled<TargetCameraController>([](TargetCameraController& c) { c.SetActive(false); }),
             Fields<TargetCameraController>([](TargetCameraController&, TargetCameraController& loaded) {

@@ -68,6 +68,12 @@ public:
         pixelShaderLevel = pixelLevel;
     }
     void SetMaxTextures(int32_t count) { maxSimultaneousTextures = count; }
+    // As a device whose largest point size is above 1 (true) or not would report it.
+    void SetDevicePointSprites(bool supported)
+    {
+        devicePointSprites = supported;
+        ApplyPointSpriteLimit();
+    }
     // The last values written to each vertex program register.
     void SetVertexShaderConstants(int32_t firstRegister, const float* data, int32_t registerCount) override
     {

@@ -18,8 +18,12 @@
 #include "engine/animation/ClockHourController.h"
 #include "engine/animation/ClockMinuteController.h"
 #include "engine/animation/Controller.h"
+#include "engine/animation/ColorAnimation.h"
+#include "engine/animation/ColorAnimationController.h"
 #include "engine/animation/NodeAnimation.h"
 #include "engine/animation/NodeAnimationController.h"
+#include "engine/animation/TextureAnimation.h"
+#include "engine/animation/TextureAnimationController.h"
 #include "engine/animation/PostUpdateController.h"
 #include "engine/animation/ScreensaverController.h"
 #include "engine/animation/TargetCameraController.h"
@@ -58,6 +62,7 @@
 #include "engine/scene/BoundingVolume.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/FPCamera.h"
+#include "engine/scene/Flare.h"
 #include "engine/scene/GeometryNode.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/Lines.h"
@@ -296,6 +301,13 @@ const ClassRow classRows[] = {
     { &Lines::TYPE, nullptr, nullptr, nullptr },
     { &StripLines::TYPE, nullptr, nullptr, nullptr },
     { &Triangles::TYPE, nullptr, nullptr, nullptr },
+    { &Flare::TYPE,
+      [](Object& object, std::string& text) {
+          Flare& flare = As<Flare>(object);
+          const Color& c = flare.color;
+          text += Format(" color=(%g,%g,%g,%g) size=%g", c.r, c.g, c.b, c.a, flare.GetSize());
+      },
+      nullptr, nullptr },
     { &Camera::TYPE,
       [](Object& object, std::string& text) {
           Camera& camera = As<Camera>(object);
@@ -424,6 +436,8 @@ const ClassRow classRows[] = {
           }
       } },
     { &NodeAnimationController::TYPE, nullptr, nullptr, nullptr },
+    { &TextureAnimationController::TYPE, nullptr, nullptr, nullptr },
+    { &ColorAnimationController::TYPE, nullptr, nullptr, nullptr },
     { &TargetCameraController::TYPE,
       [](Object& object, std::string& text) { text += " target=" + Id(As<TargetCameraController>(object).GetTarget()); },
       nullptr, nullptr },
@@ -448,6 +462,28 @@ const ClassRow classRows[] = {
       [](Object& object, std::string& text) { text += Format(" keys=%d", As<Animation>(object).GetKeyframeCount()); },
       nullptr, nullptr },
     { &NodeAnimation::TYPE, nullptr, nullptr, nullptr },
+    { &TextureAnimation::TYPE, nullptr,
+      [](Object& object, Owned& owned) {
+          TextureAnimation& animation = As<TextureAnimation>(object);
+          for (int32_t i = 0; i < animation.GetKeyframeCount(); ++i)
+              Add(owned, "key", animation.GetTextureKeyframe(i).texture.Get());
+      },
+      [](Object& object, Records& lines) {
+          TextureAnimation& animation = As<TextureAnimation>(object);
+          for (int32_t i = 0; i < animation.GetKeyframeCount(); ++i) {
+              const TextureKeyframe& key = animation.GetTextureKeyframe(i);
+              lines.push_back(Format("key time=%g texture=", key.time) + Id(key.texture.Get()));
+          }
+      } },
+    { &ColorAnimation::TYPE, nullptr, nullptr,
+      [](Object& object, Records& lines) {
+          ColorAnimation& animation = As<ColorAnimation>(object);
+          for (int32_t i = 0; i < animation.GetKeyframeCount(); ++i) {
+              const ColorKeyframe& key = animation.GetColorKeyframe(i);
+              lines.push_back(Format("key time=%g color=(%g,%g,%g,%g)", key.time, key.color.r, key.color.g,
+                                     key.color.b, key.color.a));
+          }
+      } },
 
     // Particles.
     { &Emitter::TYPE, nullptr, nullptr, nullptr },

@@ -395,7 +395,8 @@ void D3D9Renderer::ReadCapabilities(D3DFORMAT adapterFormat, D3DFORMAT modeDepth
     ApplyShaderLimits();
     LogInfo("VERTEX SHADER %d", vertexShaderLevel);
     LogInfo("PIXEL SHADER %d", pixelShaderLevel);
-    pointSprites = caps.MaxPointSize > 1.0f;
+    devicePointSprites = caps.MaxPointSize > 1.0f;
+    ApplyPointSpriteLimit();
     depthTextures = SUCCEEDED(direct3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, adapterFormat,
                                                           D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, modeDepthFormat));
     maxVertexIndex = caps.MaxVertexIndex;
