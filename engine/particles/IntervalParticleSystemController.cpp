@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/MathUtil.h"
 #include "engine/core/Status.h"
 #include "engine/core/Stream.h"
 #include "engine/particles/ParticleSystem.h"
@@ -26,7 +27,13 @@ void IntervalParticleSystemController::Update(double elapsedSeconds)
 {
     if (!active)
         return;
-    elapsed = static_cast<float>(elapsed + elapsedSeconds);
+    // Kept to its place in the period: a float clock that only grew would after a day or
+    // two round every frame's time away, and the pattern would stand still.
+    double next = elapsed + elapsedSeconds;
+    const double place = std::fmod(next, double(period));
+    if (std::isfinite(place))
+        next = place;
+    elapsed = next > MaxFloat ? MaxFloat : next < -MaxFloat ? -MaxFloat : static_cast<float>(next);
     ParticleSystem* system = GetControlledParticleSystem(*this);
     if (!system)
         return;

@@ -1,7 +1,9 @@
 // Makes a particle system emit in regular bursts: emission is on for onTime seconds at the
 // start of every period and off for the rest. The clock runs for the controller's whole
-// life, so the pattern keeps its phase. Only emission is switched: live particles carry
-// on. Destroying the controller while it is attached switches emission on again.
+// life, so the pattern keeps its phase; it is kept as the place in the current period, so
+// that it keeps its precision however long the saver runs. Only emission is switched:
+// live particles carry on. Destroying the controller while it is attached switches
+// emission on again.
 #pragma once
 
 #include "engine/animation/Controller.h"
@@ -30,7 +32,7 @@ public:
     float onTime = 0.5f;  // seconds of emission at the start of each period
 
 private:
-    float elapsed = 0.0f; // seconds since construction while active; not stored
+    float elapsed = 0.0f; // seconds into the current period (since construction without one); not stored
 };
 
 VORN_REGISTER_CLASS(IntervalParticleSystemController)

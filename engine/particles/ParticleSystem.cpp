@@ -161,7 +161,7 @@ Particle* ParticleSystem::TakeRecord()
 
 void ParticleSystem::UpdateWorldData(double elapsedSeconds)
 {
-    const float dt = elapsedSeconds > 0.0 ? static_cast<float>(elapsedSeconds) : 0.0f;
+    const float dt = elapsedSeconds > 0.0 ? static_cast<float>(std::fmin(elapsedSeconds, double(MaxFloat))) : 0.0f;
     GeometryNode::UpdateWorldData(elapsedSeconds);
 
     Particle** link = &liveParticles;

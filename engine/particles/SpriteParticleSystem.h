@@ -1,7 +1,8 @@
-// Particles drawn as camera-facing textured squares through its own SpriteEffect, one
-// square of side `size` a particle. On a renderer with point sprites each particle is one
-// point (position, colour, size); otherwise a card of two triangles, six vertices turned
-// to the current camera, with fixed texture coordinates. The buffers are sized for the
+// Particles drawn as camera-facing textured squares through its own SpriteEffect, one a
+// particle. On a renderer with point sprites each particle is one point (position, colour,
+// size); otherwise a card of two triangles, six vertices turned to the current camera
+// whose corners lie half the particle's size from its centre, with fixed texture
+// coordinates. The buffers are sized for the
 // pool and refilled from the live particles (newest first) every update; the layout
 // follows the renderer's capability, and a draw never asks for more primitives than the
 // buffers hold.

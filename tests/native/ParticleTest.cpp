@@ -727,6 +727,21 @@ TEST(IntervalParticleSystemController, EmitsAtTheStartOfEachPeriod)
     }
 }
 
+TEST(IntervalParticleSystemController, PatternKeepsGoingAfterAMonth)
+{
+    Pointer<NodeParticleSystem> system = System(10, 1.0f, 1);
+    IntervalParticleSystemController* controller = new IntervalParticleSystemController();
+    controller->period = 2.0f;
+    controller->onTime = 0.5f;
+    system->AttachController(controller);
+    controller->Update(30.0 * 24 * 3600);
+    EXPECT_FALSE(system->emissionStopped);
+    for (int frame = 0; frame < 60; ++frame)
+        controller->Update(1.0 / 60);
+    EXPECT_TRUE(system->emissionStopped); // a second into the period
+    EXPECT_NEAR(controller->GetElapsed(), 1.0f, 1e-3f);
+}
+
 TEST(IntervalParticleSystemController, InactiveControllerKeepsItsClockAndTheFlag)
 {
     Pointer<NodeParticleSystem> system = System(10, 1.0f, 1);
