@@ -27,6 +27,7 @@
 #include "bench/DeviceCallKinds.h"
 #include "engine/core/Engine.h"
 #include "engine/core/ResourceNumbers.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/render/PostRenderEffect.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/d3d9/D3D9Renderer.h"
@@ -34,6 +35,7 @@
 #include "engine/resources/FileManager.h"
 #include "engine/resources/VirtualFile.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/Flare.h"
 #include "engine/scene/SceneNode.h"
 #include "host/SceneSaver.h"
 
@@ -402,20 +404,39 @@ int main(int argc, char** argv)
     played = played && PlayTour(*saver, renderer, tour, step, withoutFilm);
     if (film)
         filmOwner->AttachEffect(keptFilm.Get());
+    // The effects of the particle systems and the flares (smoke, dust, sparks, lamps'
+    // glows), switched off for one of the ways below: they still simulate, but draw nothing.
+    std::vector<Effect*> airEffects;
+    {
+        Array<Object*> air(1, 16);
+        root->CollectObjectsByType(ParticleSystem::TYPE, air);
+        root->CollectObjectsByType(Flare::TYPE, air);
+        for (int32_t i = 0; i < air.GetCount(); ++i)
+            if (Effect* effect = static_cast<GeometryNode*>(air[i])->GetEffect())
+                airEffects.push_back(effect);
+    }
     // As the saver draws it, frame by frame in turn: as it is; the opaque geometry in the
-    // scene's order; ordered by distance layers first; and with the state cache off, every
-    // state and binding sent whether or not the device has it.
+    // scene's order; ordered by distance layers first; with the state cache off, every
+    // state and binding sent whether or not the device has it; and without the particles
+    // and flares.
     static const char* const wayNames[] = { "as the saver draws it", "opaque in the scene's order",
-                                            "opaque by layers, then states", "the state cache off" };
-    constexpr int32_t numWays = 4;
+                                            "opaque by layers, then states", "the state cache off",
+                                            "no particles or flares drawn" };
+    constexpr int32_t numWays = 5;
     std::vector<Tally> byWay;
     D3D9Renderer& direct = static_cast<D3D9Renderer&>(renderer);
-    played = played && PlayTour(*saver, renderer, tour, step, byWay, numWays, [&direct](int32_t way) {
+    auto drawAir = [&airEffects](bool on) {
+        for (Effect* effect : airEffects)
+            on ? effect->Enable() : effect->Disable();
+    };
+    played = played && PlayTour(*saver, renderer, tour, step, byWay, numWays, [&direct, &drawAir](int32_t way) {
         direct.SetOpaqueOrder(way == 1 ? 0 : way == 2 ? 2 : 1);
         direct.SetStateCacheEnabled(way != 3);
+        drawAir(way != 4);
     });
     direct.SetOpaqueOrder(1);
     direct.SetStateCacheEnabled(true);
+    drawAir(true);
     Tally ways[numWays];
     for (size_t i = 0; i < byWay.size(); ++i)
         ways[i % numWays].Add(byWay[i]);
@@ -438,8 +459,9 @@ int main(int argc, char** argv)
     Row("town (as the saver draws it)", town);
     Row(film ? "town without its film effect" : "town (no film effect found)", plain);
     Row("bare clear and present", bare);
-    std::printf("the same tour, its frames drawn four ways in turn (a frame every %.2f s, each way every fourth):\n",
-                step);
+    std::printf("the same tour, its frames drawn five ways in turn (a frame every %.2f s, each way every fifth;\n"
+                "%d particle systems and flares in the town):\n",
+                step, int(airEffects.size()));
     for (int32_t way = 0; way < numWays; ++way)
         Row(wayNames[way], ways[way]);
     for (int32_t way = 1; way < numWays; ++way)

@@ -217,6 +217,7 @@ struct ShotFrames {
     int32_t set = -1;
     std::string camera;
     double duration = 0;
+    double tourTime = 0; // seconds of scene time when the shot's first frame was drawn
     Picture frames[FramesPerShot];
 };
 
@@ -288,6 +289,20 @@ protected:
         return picture;
     }
 
+    // Runs the saver for `seconds` in steps no longer than a slow frame's, as the saver
+    // itself would: smoke and dust are simulated step by step, and one long step would
+    // show every particle born in the same instant.
+    void Advance(double seconds)
+    {
+        constexpr double Step = 0.1;
+        seconds = std::max(0.0, seconds);
+        tourTime += seconds;
+        for (; seconds > Step; seconds -= Step)
+            ASSERT_EQ(saver->Update(Step), 0);
+        ASSERT_EQ(saver->Update(seconds), 0);
+    }
+    double tourTime = 0;
+
     // The tour chooses its shots at random; the saver is run from cut to cut until every
     // set has been current once, and each is drawn while it is.
     std::vector<ShotFrames> DrawEveryShot(ScreensaverController& tour)
@@ -311,13 +326,15 @@ protected:
                 const double moments[FramesPerShot] = { std::min(0.5, length / 2), length / 2,
                                                         std::max(length / 2, length - 0.5) };
                 for (int i = 0; i < FramesPerShot; ++i) {
-                    EXPECT_EQ(saver->Update(std::max(0.0, moments[i] - tour.GetElapsed())), 0);
+                    Advance(moments[i] - tour.GetElapsed());
+                    if (i == 0)
+                        shot.tourTime = tourTime;
                     shot.frames[i] = Frame();
                 }
                 ++drawn;
             }
             // Just past the cut.
-            EXPECT_EQ(saver->Update(length - tour.GetElapsed() + 1e-3), 0);
+            Advance(length - tour.GetElapsed() + 1e-3);
         }
         EXPECT_EQ(drawn, count) << "the tour did not come to every set";
         return shots;
@@ -352,8 +369,10 @@ TEST_F(TownContactSheet, EveryShotIsDrawnAndShowsAViewOfItsOwn)
         char number[16], seconds[32];
         std::snprintf(number, sizeof number, "shot-%02d", shot.set + 1);
         std::snprintf(seconds, sizeof seconds, "%.1f s", shot.duration);
-        const std::string caption = std::string(number) + "   " + shot.camera + "   " + seconds;
-        index += std::string(number) + ".png\t" + shot.camera + "\t" + seconds + "\r\n";
+        char at[48];
+        std::snprintf(at, sizeof at, "drawn from %.0f s of the tour", shot.tourTime);
+        const std::string caption = std::string(number) + "   " + shot.camera + "   " + seconds + "   " + at;
+        index += std::string(number) + ".png\t" + shot.camera + "\t" + seconds + "\t" + at + "\r\n";
 
         Picture row = Blank(rowWidth, FrameHeight + LabelHeight, 0xFF101010u);
         for (int i = 0; i < FramesPerShot; ++i)

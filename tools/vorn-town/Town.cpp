@@ -61,6 +61,7 @@ Object* Build(const char* folder, const char** failedName)
     BuildStreet(*root, materials);
     BuildLife(*root, materials);
     BuildLand(*root, materials);
+    BuildAir(*root, materials);
     PlaceSounds(*root);
     BuildTour(*root);
 

@@ -75,6 +75,13 @@ const Vector3 SaloonDoors = Vector3(-12.0f, 0.4f, -10.5f); // the swinging doors
 const Vector3 SaloonPiano = Vector3(-20.0f, 1.4f, -13.0f); // the upright, inside against the south wall
 const Vector3 HotelSign = Vector3(8.0f, 3.6f, -42.0f);     // hangs under the balcony, over the street
 
+// The chimneys that smoke: the top of the forge's brick chimney, and the tops of the
+// stovepipes of the hotel's kitchen, the doctor's and the barber's (each 2.1 m of pipe
+// standing through the roof's slope).
+const Vector3 ForgeChimneyTop = Vector3(-15.6f, 8.75f, -40.3f);
+const Vector3 StovepipeTops[] = { Vector3(23.0f, 11.7f, -46.0f), Vector3(19.0f, 8.3f, 27.5f),
+                                  Vector3(-18.5f, 7.0f, 6.0f) };
+
 // The telegraph line runs along the east edge of the road out of town to the south.
 constexpr float TelegraphX = 15.5f;
 

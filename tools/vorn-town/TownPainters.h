@@ -51,6 +51,11 @@ Canvas DrawShrub();
 Canvas DrawTumbleweed();
 Canvas DrawBird();
 
+// TownPaintAir.cpp: the puff that smoke and dust are drawn with and the glow of lamps and
+// sparks, both white for the sprites' colours to tint.
+Canvas DrawPuff();
+Canvas DrawGlow();
+
 // TownPaintFilm.cpp: the old film's two noise pictures.
 Image* MakeLineNoise(const char* name);
 Image* MakeGrainNoise(const char* name);

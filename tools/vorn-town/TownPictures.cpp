@@ -65,6 +65,8 @@ const Picture pictures[] = {
     { "tumbleweed.tga", Painting::DrawTumbleweed, PixelRgba, Palette::WeatheredWood },
     { "bird.tga", Painting::DrawBird, PixelRgba, Palette::BirdDark },
     { "shadow.tga", Painting::DrawShadow, PixelRgba, 0 },
+    { "puff.tga", Painting::DrawPuff, PixelRgba, 0xFFFFFF },
+    { "glow.tga", Painting::DrawGlow, PixelRgba, 0xFFFFFF },
 };
 
 // Pictures made as bytes, written after the drawn ones.

@@ -6,6 +6,8 @@
 //                   well, fences, the water tower, the telegraph line, the town's sign
 //   TownChurch.cpp  the church closing the street, its clock and weather vane
 //   TownSoundSources.cpp  where the sounds play from
+//   TownAir.cpp     smoke, sparks and dust in the air; the lanterns, the saloon sign's
+//                   flickering lamp and the sky's dusk
 //   TownTour.cpp    the camera shots of the tour
 // TownLayout.h holds the places they share.
 //
@@ -36,6 +38,11 @@ void BuildLife(SceneNode& root, const Materials& materials);
 void BuildStreetProps(SceneNode& street, MeshBuilder& mesh);
 void BuildChurch(SceneNode& street, MeshBuilder& mesh, const Materials& materials);
 void PlaceSounds(SceneNode& root);
+// The lanterns and stovepipes go into the street's builder, their glows under `street`;
+// the smoke, sparks and dust under a group of their own. BuildAir finds the sky's dome,
+// so it comes after BuildLand.
+void BuildAirFixtures(SceneNode& street, MeshBuilder& mesh, const Materials& materials);
+void BuildAir(SceneNode& root, const Materials& materials);
 void BuildTour(SceneNode& root);
 
 } // namespace Town

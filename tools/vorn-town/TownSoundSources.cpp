@@ -53,8 +53,8 @@ void PlaceSounds(SceneNode& root)
         SceneAuthoring::AttachChild(*sounds, sound);
     }
 
-    // The wind: one of two gusts every 9 to 15 s, never cut short (the longer gust lasts
-    // 9 s). It blows from far out in the west; its minimum distance reaches past the whole
+    // The wind: one of two gusts every 12 s from the start, never cut short (the longer
+    // gust lasts 9 s); the dust on the street rises in step with them (TownAir.cpp). It blows from far out in the west; its minimum distance reaches past the whole
     // town, so it is as loud everywhere and only turns with the camera.
     SoundNode2* wind = new SoundNode2(String("Sound Wind"));
     wind->localTransform = At(-250.0f, 20.0f, 0.0f);
@@ -63,7 +63,7 @@ void PlaceSounds(SceneNode& root)
     wind->positional = true;
     wind->SetMinDistance(450.0f);
     wind->SetVolume(40);
-    wind->SetTiming(12.0f, 3.0f);
+    wind->SetTiming(12.0f, 0.0f);
     SceneAuthoring::AttachChild(*sounds, wind);
 }
 

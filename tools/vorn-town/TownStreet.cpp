@@ -550,6 +550,7 @@ void BuildStreet(SceneNode& root, const Materials& materials)
     BuildStreetProps(*street, mesh);
     BuildChurch(*street, mesh, materials);
     HotelSign(*street, mesh, materials);
+    BuildAirFixtures(*street, mesh, materials);
     mesh.Commit(*street, "Main Street");
 
     SaloonDoors(*street, materials);
