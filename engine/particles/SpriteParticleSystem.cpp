@@ -4,7 +4,6 @@
 #include <new>
 
 #include "engine/core/Log.h"
-#include "engine/render/Pass.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteEffect.h"
 #include "engine/scene/Camera.h"
@@ -190,19 +189,8 @@ void SpriteParticleSystem::DrawSorted(Renderer& renderer)
 {
     const int32_t perParticle = pointSpriteBuffers ? 1 : CardTriangles;
     const int32_t count = std::min(primitiveCount, HeldParticles() * perParticle);
-    if (!effect || count <= 0)
-        return;
-    renderer.SetCurrentGeometry(this);
-    Array<Light*>& lights = renderer.GetEnabledLights();
-    for (int32_t pass = 0; pass < effect->GetPassCount(); ++pass) {
-        if (effect->ApplyPass(pass, renderer) != PassDraw)
-            continue;
-        renderer.Draw(count);
-        while (lights.GetCount() > 0) {
-            lights.RemoveAt(lights.GetCount() - 1);
-            renderer.DisableLight();
-        }
-    }
+    if (count > 0)
+        DrawPasses(renderer, count);
 }
 
 } // namespace Vorn

@@ -6,7 +6,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Status.h"
 #include "engine/core/Stream.h"
-#include "engine/render/Pass.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteEffect.h"
 #include "engine/scene/Camera.h"
@@ -184,22 +183,8 @@ int32_t Flare::GetDrawnPrimitiveCount() const
 
 void Flare::DrawSorted(Renderer& renderer)
 {
-    if (!effect)
-        return;
-    const int32_t numPrimitives = GetDrawnPrimitiveCount();
-    if (numPrimitives == 0)
-        return;
-    renderer.SetCurrentGeometry(this);
-    Array<Light*>& lights = renderer.GetEnabledLights();
-    for (int32_t pass = 0; pass < effect->GetPassCount(); ++pass) {
-        if (effect->ApplyPass(pass, renderer) != PassDraw)
-            continue;
-        renderer.Draw(numPrimitives);
-        while (lights.GetCount() > 0) {
-            lights.RemoveAt(lights.GetCount() - 1);
-            renderer.DisableLight();
-        }
-    }
+    if (const int32_t numPrimitives = GetDrawnPrimitiveCount(); numPrimitives > 0)
+        DrawPasses(renderer, numPrimitives);
 }
 
 // --- streaming ---------------------------------------------------------------------------

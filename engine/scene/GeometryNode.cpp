@@ -146,6 +146,11 @@ void GeometryNode::Draw(Renderer& renderer)
 
 void GeometryNode::DrawSorted(Renderer& renderer)
 {
+    DrawPasses(renderer, -1);
+}
+
+void GeometryNode::DrawPasses(Renderer& renderer, int32_t primitiveCount)
+{
     if (!effect)
         return;
     renderer.SetCurrentGeometry(this);
@@ -154,7 +159,10 @@ void GeometryNode::DrawSorted(Renderer& renderer)
     for (int32_t pass = 0; pass < effect->GetPassCount(); ++pass) {
         if (effect->ApplyPass(pass, renderer) != PassDraw)
             continue;
-        renderer.DrawCurrentGeometry();
+        if (primitiveCount < 0)
+            renderer.DrawCurrentGeometry();
+        else
+            renderer.Draw(primitiveCount);
         while (lights.GetCount() > 0) {
             lights.RemoveAt(lights.GetCount() - 1);
             renderer.DisableLight();

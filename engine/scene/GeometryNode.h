@@ -118,6 +118,11 @@ protected:
     // The vertex positions when they are a Vector3Buffer, else null.
     Vector3Buffer* GetPositions() const;
 
+    // The node becomes the current geometry and is drawn once per pass that applies:
+    // indexed as a whole for a negative count, else that many primitives from the start of
+    // its streams; the lights a pass switched on are switched off after its draw.
+    void DrawPasses(Renderer& renderer, int32_t primitiveCount);
+
     Pointer<BoundingVolume> modelBound;  // owned; a sphere from construction
     Pointer<GeometryNodeEffect> effect;  // null: the node is not drawn
 

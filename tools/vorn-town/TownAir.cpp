@@ -237,6 +237,28 @@ void StreetDust(SceneNode& parent, Texture* puff)
     dust->AttachController(player);
 }
 
+// A colour player looping `seconds` through the keyed colours (times in seconds).
+struct ColourKey {
+    double seconds;
+    Color color;
+};
+
+ColorAnimationController* LoopingColours(const char* name, double seconds, const std::vector<ColourKey>& keys)
+{
+    ColorAnimation* animation = new ColorAnimation(String(name));
+    for (const ColourKey& key : keys) {
+        ColorKeyframe* frame = new ColorKeyframe();
+        frame->time = key.seconds / seconds;
+        frame->color = key.color;
+        animation->AddKeyframe(frame);
+    }
+    ColorAnimationController* player = new ColorAnimationController(String(name));
+    player->SetTrackPeriod(seconds);
+    player->AddAnimation(animation);
+    player->AddFrame(AnimationFrame(animation, AnimationFrame::Loop, 0.0, 1.0));
+    return player;
+}
+
 // A lantern on an iron arm by a door, on the wall at x = wallX (facing the street at
 // `side` -1 west, +1 east) and height y, with its glow.
 void Lantern(SceneNode& parent, MeshBuilder& mesh, const char* name, float wallX, int side, float z, Texture* glow)
@@ -303,24 +325,17 @@ void SaloonSignLight(SceneNode& parent, MeshBuilder& mesh, Texture* glow)
     Triangles* pool = Quad("Saloon Sign Light", corners, 1, 1, light);
     SceneAuthoring::AttachChild(parent, pool);
 
-    ColorAnimation* flicker = new ColorAnimation(String("Saloon Sign Flicker"));
+    // Steady, with a stutter now and then: the seconds of each key and the light's level.
     const struct {
         double seconds;
         float level;
-    } keys[] = { { 0.0, 1.0f },  { 2.1, 1.0f },  { 2.15, 0.25f }, { 2.25, 0.9f }, { 2.32, 0.2f }, { 2.5, 1.0f },
-                 { 4.6, 0.95f }, { 4.7, 0.55f }, { 4.9, 1.0f },   { 6.2, 1.0f },  { 6.25, 0.3f }, { 6.4, 1.0f },
-                 { 7.0, 1.0f } };
-    for (const auto& key : keys) {
-        ColorKeyframe* frame = new ColorKeyframe();
-        frame->time = key.seconds / 7.0;
-        frame->color = Color(key.level, 0.78f * key.level, 0.45f * key.level, 0.45f);
-        flicker->AddKeyframe(frame);
-    }
-    ColorAnimationController* player = new ColorAnimationController(String("Saloon Sign Flicker"));
-    player->SetTrackPeriod(7.0);
-    player->AddAnimation(flicker);
-    player->AddFrame(AnimationFrame(flicker, AnimationFrame::Loop, 0.0, 1.0));
-    light->AttachController(player);
+    } levels[] = { { 0.0, 1.0f },  { 2.1, 1.0f },  { 2.15, 0.25f }, { 2.25, 0.9f }, { 2.32, 0.2f }, { 2.5, 1.0f },
+                   { 4.6, 0.95f }, { 4.7, 0.55f }, { 4.9, 1.0f },   { 6.2, 1.0f },  { 6.25, 0.3f }, { 6.4, 1.0f },
+                   { 7.0, 1.0f } };
+    std::vector<ColourKey> flicker;
+    for (const auto& key : levels)
+        flicker.push_back({ key.seconds, Color(key.level, 0.78f * key.level, 0.45f * key.level, 0.45f) });
+    light->AttachController(LoopingColours("Saloon Sign Flicker", 7.0, flicker));
 }
 
 // The lanterns by the doors of the saloon, the hotel, the sheriff's office, the store,
@@ -359,25 +374,18 @@ void Dusk(SceneNode& root)
         return;
     const Color day = static_cast<ColorEffect*>(effect)->color;
     const Color dusk(0.58f, 0.5f, 0.6f, 1.0f);
-    const double cycle = 300.0;
-    ColorAnimation* tint = new ColorAnimation(String("Sky At Dusk"));
+    // The dusk's share at each key, over a cycle of 300 s.
     const struct {
         double seconds;
         float dusk;
-    } keys[] = { { 0.0, 0.0f }, { 200.0, 0.0f }, { 230.0, 1.0f }, { 270.0, 1.0f }, { 300.0, 0.0f } };
-    for (const auto& key : keys) {
-        ColorKeyframe* frame = new ColorKeyframe();
-        frame->time = key.seconds / cycle;
+    } shares[] = { { 0.0, 0.0f }, { 200.0, 0.0f }, { 230.0, 1.0f }, { 270.0, 1.0f }, { 300.0, 0.0f } };
+    std::vector<ColourKey> tint;
+    for (const auto& key : shares) {
         const float k = key.dusk;
-        frame->color = Color(day.r + (dusk.r - day.r) * k, day.g + (dusk.g - day.g) * k, day.b + (dusk.b - day.b) * k,
-                             day.a + (dusk.a - day.a) * k);
-        tint->AddKeyframe(frame);
+        tint.push_back({ key.seconds, Color(day.r + (dusk.r - day.r) * k, day.g + (dusk.g - day.g) * k,
+                                            day.b + (dusk.b - day.b) * k, day.a + (dusk.a - day.a) * k) });
     }
-    ColorAnimationController* player = new ColorAnimationController(String("Sky At Dusk"));
-    player->SetTrackPeriod(cycle);
-    player->AddAnimation(tint);
-    player->AddFrame(AnimationFrame(tint, AnimationFrame::Loop, 0.0, 1.0));
-    effect->AttachController(player);
+    effect->AttachController(LoopingColours("Sky At Dusk", 300.0, tint));
 }
 
 } // namespace
