@@ -114,8 +114,8 @@ void Smoke(SceneNode& parent, const char* name, const Vector3& top, bool dark, T
 {
     const float grey = dark ? 0.5f : 0.7f;
     Puffs puffs{};
-    puffs.maxParticles = 36;
-    puffs.interval = 0.28f;
+    puffs.maxParticles = 28;
+    puffs.interval = 0.3f;
     puffs.intervalSpread = 0.08f;
     puffs.burst = 1;
     puffs.start = Color(grey, grey * 0.97f, grey * 0.94f, dark ? 0.42f : 0.36f);
@@ -129,8 +129,8 @@ void Smoke(SceneNode& parent, const char* name, const Vector3& top, bool dark, T
     puffs.lifeSpread = 1.5f;
     puffs.startSize = 0.55f;
     puffs.startSizeSpread = 0.12f;
-    puffs.endSize = 4.6f;
-    puffs.endSizeSpread = 0.8f;
+    puffs.endSize = 4.0f;
+    puffs.endSizeSpread = 0.7f;
     SpriteParticleSystem* smoke = Particles(parent, name, top, puffs, Sprites(name, puff, false));
     SetCone(*smoke, 0.35f);
 }
@@ -192,12 +192,12 @@ void StreetDust(SceneNode& parent, Texture* puff)
     SceneAuthoring::AttachChild(*group, road);
 
     Puffs puffs{};
-    puffs.maxParticles = 180;
-    puffs.interval = 0.02f;
-    puffs.intervalSpread = 0.008f;
+    puffs.maxParticles = 72;
+    puffs.interval = 0.05f;
+    puffs.intervalSpread = 0.015f;
     puffs.burst = 1;
     // Sunlit dust, lighter than the street it rises from.
-    puffs.start = Color(0.95f, 0.86f, 0.7f, 0.45f);
+    puffs.start = Color(0.95f, 0.86f, 0.7f, 0.5f);
     puffs.startSpread = Color(0.03f, 0.03f, 0.03f, 0.1f);
     puffs.end = Color(0.97f, 0.9f, 0.78f, 0.0f);
     puffs.speed = 0.6f;
@@ -206,10 +206,10 @@ void StreetDust(SceneNode& parent, Texture* puff)
     puffs.accelerationSpread = Vector3(0.3f, 0.08f, 0.3f);
     puffs.life = 3.6f;
     puffs.lifeSpread = 0.9f;
-    puffs.startSize = 1.0f;
-    puffs.startSizeSpread = 0.3f;
-    puffs.endSize = 4.2f;
-    puffs.endSizeSpread = 0.8f;
+    puffs.startSize = 0.8f;
+    puffs.startSizeSpread = 0.25f;
+    puffs.endSize = 3.0f;
+    puffs.endSizeSpread = 0.6f;
     SpriteParticleSystem* dust = Particles(*group, "Street Dust Clouds", Vector3(0, 0, 0), puffs,
                                            Sprites("Street Dust Clouds", puff, false));
     TrianglesEmitter* emitter = new TrianglesEmitter(String("Street Dust Emitter"));
