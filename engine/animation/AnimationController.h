@@ -42,6 +42,8 @@ public:
     virtual void SetStageAnimationByName(const String& animationName, int32_t index, float weight);
     // Only for a stage that exists.
     virtual void SetStageWeight(int32_t index, float weight);
+    // Empties the stage array and leaves the phase where it is.
+    void ClearStages() { stages.Clear(); }
     int32_t GetStageCount() const { return stages.GetCount(); }
     const BlendStage& GetStage(int32_t index) const { return stages[index]; }
 

@@ -5,8 +5,10 @@
 #include "engine/core/MathUtil.h"
 #include "engine/core/Status.h"
 #include "engine/core/Stream.h"
+#include "engine/render/CardSkin.h"
 #include "engine/render/Renderer.h"
-#include "engine/scene/Node.h"
+#include "engine/resources/Buffer.h"
+#include "engine/scene/GeometryNode.h"
 #include "engine/scene/SphereBoundingVolume.h"
 
 namespace Vorn {
@@ -44,10 +46,30 @@ void GeometryNodeEffect::Update(double elapsedSeconds)
     if (!skinController || !renderer)
         return;
     const int32_t level = renderer->GetVertexShaderLevel();
-    if (level == ShaderLevel2 || level == ShaderLevel3)
-        skinController->SetActive(false);
-    else
+    if (level != ShaderLevel2 && level != ShaderLevel3) {
         SetSkinController(nullptr);
+        return;
+    }
+    CardSkin* skin = GetCardSkin();
+    const GeometryNode* geometry = GetSkinnedGeometry();
+    const int32_t vertexCount = geometry && geometry->vertices ? geometry->vertices->GetCount() : 0;
+    const bool onCard = skin && ProgramsSkin() && vertexCount > 0 && skin->FitsCard(vertexCount, MaxCardBones);
+    skinController->SetActive(!onCard);
+    if (onCard != skinningOnCard) {
+        skinningOnCard = onCard;
+        RefreshPasses();
+    }
+}
+
+CardSkin* GeometryNodeEffect::GetCardSkin() const
+{
+    return dynamic_cast<CardSkin*>(skinController.Get());
+}
+
+GeometryNode* GeometryNodeEffect::GetSkinnedGeometry() const
+{
+    Object* controlled = skinController ? skinController->GetControlledObject() : nullptr;
+    return controlled && controlled->IsKindOf(GeometryNode::TYPE) ? static_cast<GeometryNode*>(controlled) : nullptr;
 }
 
 void GeometryNodeEffect::SetFogEnabled(bool enable)
@@ -67,6 +89,7 @@ void GeometryNodeEffect::SetSkinController(Controller* controller)
     if (skinController)
         skinController->SetActive(true);
     skinController = controller;
+    skinningOnCard = false;
     RefreshPasses();
     if (!controller)
         return;

@@ -13,6 +13,7 @@
 
 namespace Vorn {
 
+class CardSkin;
 class Controller;
 class GeometryNode;
 
@@ -33,9 +34,23 @@ public:
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
 
-    // Controllers; advances windTime; hands skinning to the vertex shader (shader level
-    // 2.0 and up: the controller only computes bone matrices) or back to the processor.
+    // Controllers; advances windTime; hands skinning to the vertex shader or back to the
+    // processor. Below vertex-shader level 2.0 the controller is let go and skins on the
+    // processor for good. From 2.0 the card skins (the controller is switched off and only
+    // computes bone matrices) while this effect's programs skin, the controller is a
+    // CardSkin, it has no more bones than MaxCardBones and its streams fit the geometry;
+    // otherwise the processor skins that mesh. The passes are refreshed when that changes.
     void Update(double elapsedSeconds) override;
+
+    // Most bones the skinned vertex programs hold: four registers each from c8, below the
+    // colour at c208.
+    static constexpr int32_t MaxCardBones = 50;
+    // Whether the card skins the owner now (as decided by the last Update).
+    bool IsSkinningOnCard() const { return skinningOnCard; }
+    // The skin controller as the card sees it, or null.
+    CardSkin* GetCardSkin() const;
+    // The geometry the skin controller deforms, or null.
+    GeometryNode* GetSkinnedGeometry() const;
 
     // Settings that choose shader programs refresh the passes.
     void SetFogEnabled(bool enable);
@@ -76,10 +91,15 @@ public:
 protected:
     explicit GeometryNodeEffect(const String& effectName = String());
 
+    // Whether this effect's shader programs skin from bind-pose streams at the renderer's
+    // current vertex-shader level; none do unless a derived effect says so.
+    virtual bool ProgramsSkin() const { return false; }
+
     bool fogEnabled = false;
     bool windEnabled = false;
     Pointer<Controller> skinController; // null; skins the owner on the processor when active
     GeometryNode* owner = nullptr;      // raw: set by the geometry node's SetEffect
+    bool skinningOnCard = false;        // the skinned programs are selected
 };
 
 VORN_REGISTER_CLASS(GeometryNodeEffect)

@@ -4,6 +4,8 @@
 
 #include "engine/core/Matrix4.h"
 #include "engine/core/Status.h"
+#include "engine/resources/Buffer.h"
+#include "engine/render/CardSkin.h"
 #include "engine/render/GeometryNodeEffect.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Camera.h"
@@ -48,12 +50,17 @@ const ShaderProgramPair& GeometryShaderPass::SelectPrograms() const
 {
     if (effect->IsWindEnabled())
         return tables.sway;
-    // The skinned programs read bone matrices and blend streams that only a skin controller
-    // supplies; until one hands them to the card, a controller skins on the processor and
-    // the plain programs draw its output.
+    // The skinned programs read bone matrices and blend streams that only a fitting skin
+    // controller supplies; otherwise it skins on the processor and the plain programs draw
+    // its output.
     if (effect->GetSkinController() && SkinsOnCard())
         return tables.skinned;
     return tables.plain;
+}
+
+bool GeometryShaderPass::SkinsOnCard() const
+{
+    return effect && effect->IsSkinningOnCard();
 }
 
 void GeometryShaderPass::SetMatrixConstants(Renderer& renderer, int32_t firstRegister, const Matrix4& matrix)
@@ -86,6 +93,46 @@ int GeometryShaderPass::ApplyPlainConstants(Renderer& renderer, const Color& col
     renderer.SetVertexShaderConstants(0, constants, 10);
     if (effect->IsWindEnabled())
         SetVectorConstant(renderer, 10, effect->windAmplitude, effect->windSpeed, effect->windTime, 0.0f);
+    renderer.SetPixelShader(pixelShader.Get());
+    return StatusOk;
+}
+
+int GeometryShaderPass::ApplySkinnedConstants(Renderer& renderer, const Color& color)
+{
+    const GeometryNode* geometry = renderer.GetCurrentGeometry();
+    const Camera* camera = renderer.GetCamera();
+    CardSkin* skin = effect ? effect->GetCardSkin() : nullptr;
+    if (!geometry || !camera || !skin || !geometry->vertices)
+        return StatusMissing;
+    // The streams were checked at the effect's update; code may have swapped them since.
+    if (!skin->FitsCard(geometry->vertices->GetCount(), GeometryNodeEffect::MaxCardBones))
+        return StatusFailed;
+    skin->ComputeSkinMatrices();
+    renderer.SetPositionStream(skin->GetBindVertices());
+    renderer.SetBlendWeightStream(skin->GetWeights());
+    renderer.SetBlendIndexStream(skin->GetBoneIndices());
+    renderer.SetVertexShader(vertexShader.Get());
+
+    constexpr int32_t FirstBoneRegister = 8;
+    constexpr int32_t ColorRegister = FirstBoneRegister + 4 * GeometryNodeEffect::MaxCardBones;
+    const Matrix4& view = camera->GetViewMatrix();
+    const Matrix4 matrices[2] = { (view * camera->GetProjectionMatrix()).Transposed(), view.Transposed() };
+    float constants[4 * 8];
+    std::memcpy(constants, matrices[0].m, sizeof matrices[0].m);
+    std::memcpy(constants + 16, matrices[1].m, sizeof matrices[1].m);
+    renderer.SetVertexShaderConstants(0, constants, 8);
+    const int32_t boneCount = skin->GetBoneCount();
+    const Matrix4* bones = skin->GetSkinMatrices();
+    float boneConstants[16 * GeometryNodeEffect::MaxCardBones];
+    for (int32_t i = 0; i < boneCount && bones; ++i) {
+        const Matrix4 transposed = bones[i].Transposed();
+        std::memcpy(boneConstants + 16 * i, transposed.m, sizeof transposed.m);
+    }
+    if (boneCount > 0 && bones)
+        renderer.SetVertexShaderConstants(FirstBoneRegister, boneConstants, 4 * boneCount);
+    const float vectors[8] = { color.r,           color.g,           color.b,                 color.a,
+                               effect->fogDensity, effect->fogExponent, effect->windAmplitude, effect->windSpeed };
+    renderer.SetVertexShaderConstants(ColorRegister, vectors, 2);
     renderer.SetPixelShader(pixelShader.Get());
     return StatusOk;
 }

@@ -56,13 +56,19 @@ protected:
     // The variant for the effect's options; sway wins over skinning.
     const ShaderProgramPair& SelectPrograms() const;
     // Whether the effect's skin controller hands bone matrices and blend streams to the
-    // vertex program; none does yet.
-    bool SkinsOnCard() const { return false; }
+    // vertex program (the effect decides it at its update).
+    bool SkinsOnCard() const;
     // Binds the vertex program, writes the plain constant layout (c0-c3 world x view x
     // projection, c4-c7 world x view, c8 colour, c9 fog and sway factors, c10 the sway
     // state when wind is on) for the current geometry and camera, then binds the pixel
     // program. Non-zero when there is no geometry or camera to draw with.
     int ApplyPlainConstants(Renderer& renderer, const Color& color);
+    // The skinned counterpart: binds the skin's bind-pose vertices, weights and bone
+    // indices as the position and blend streams (after any streams the pass bound before),
+    // the vertex program, c0-c3 view x projection, c4-c7 view, the skin matrices from c8
+    // (four registers each), c208 colour, c209 the fog factors, then the pixel program.
+    // Non-zero, binding nothing, when there is no geometry, camera or fitting skin.
+    int ApplySkinnedConstants(Renderer& renderer, const Color& color);
 
     const ShaderProgramTables& tables;
     Pointer<VertexShader> vertexShader;

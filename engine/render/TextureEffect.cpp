@@ -98,6 +98,8 @@ public:
         renderer->SetIndices(geometry->indices.Get());
         renderer->SetTexCoordStream(CoordinatesOf(textureEffect, *geometry), 0);
         renderer->SetTexture(textureEffect.GetTexture(), 0);
+        if (SkinsOnCard())
+            return ApplySkinnedConstants(*renderer, textureEffect.color);
         renderer->SetPositionStream(geometry->vertices.Get());
         return ApplyPlainConstants(*renderer, textureEffect.color);
     }
@@ -157,6 +159,14 @@ TextureEffect::TextureEffect(const String& effectName) : ColorEffect(effectName)
 {
     AddTechnique(new TextureFixedTechnique(this));
     AddTechnique(new TextureShaderTechnique(this));
+}
+
+bool TextureEffect::ProgramsSkin() const
+{
+    const Renderer* renderer = GetRenderer();
+    const int32_t level = renderer ? renderer->GetVertexShaderLevel() : ShaderNone;
+    return (level == ShaderLevel2 || level == ShaderLevel3) &&
+           dynamic_cast<const TextureShaderTechnique*>(GetCurrentTechnique()) != nullptr;
 }
 
 const ShaderProgramTables& TextureEffect::GetProgramTables()

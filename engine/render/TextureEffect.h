@@ -35,6 +35,9 @@ public:
     static const ShaderProgramTables& GetProgramTables();
 
 protected:
+    // The shader technique's skinned programs skin from vertex-shader level 2.0.
+    bool ProgramsSkin() const override;
+
     Pointer<BaseTexture> texture;
     int32_t textureCoordinateSet = 0;
 };

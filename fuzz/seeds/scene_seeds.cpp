@@ -3,7 +3,7 @@
 // never makes (loops of ownership, references of the wrong class, hostile counts,
 // non-finite numbers, unknown bound types), and animated scenes sound and damaged (tracks,
 // aimed cameras and lights, the screensaver's camera sets, clock hands, flares, texture and
-// colour animation of effects).
+// colour animation of effects, skinned meshes and skeletons).
 //   fuzz_scene_seeds DIR
 #include <algorithm>
 #include <cmath>
@@ -25,6 +25,8 @@
 #include "engine/animation/NodeAnimationController.h"
 #include "engine/animation/NodeKeyframe.h"
 #include "engine/animation/ScreensaverController.h"
+#include "engine/animation/SkeletonAnimationController.h"
+#include "engine/animation/SkinController.h"
 #include "engine/animation/TargetCameraController.h"
 #include "engine/animation/TargetLightController.h"
 #include "engine/animation/TextureAnimation.h"
@@ -796,6 +798,91 @@ struct Seed {
     std::string bytes;
 };
 
+// An arm of two bones under the root, a strip mesh of six vertices skinned by them (the
+// middle pair blended half and half), a skeleton player running a swing of the elbow's
+// player. `damaged` gives the skin indices past the bones, negative and of no number,
+// weights of no number, a missing bone, too few weights and bind vertices of another count.
+Object* SkinnedArm(bool damaged, int32_t* boneIds = nullptr)
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    SceneAuthoring::AttachChild(*root, new Camera(String("Camera01")));
+    SceneNode* shoulder = new SceneNode(String("Shoulder"));
+    SceneNode* elbow = new SceneNode(String("Elbow"));
+    elbow->localTransform = At(0, 1, 0);
+    SceneAuthoring::AttachChild(*shoulder, elbow);
+    SceneAuthoring::AttachChild(*root, shoulder);
+    if (boneIds) {
+        boneIds[0] = shoulder->GetID();
+        boneIds[1] = elbow->GetID();
+    }
+
+    Triangles* arm = new Triangles(String("Arm"));
+    Vector3* corners = new Vector3[6]{ { 0, 0, 0 }, { 0.2f, 0, 0 }, { 0, 1, 0 }, { 0.2f, 1, 0 }, { 0, 2, 0 }, { 0.2f, 2, 0 } };
+    arm->SetVertices(new Vector3Buffer(6, corners));
+    arm->SetIndices(new IntBuffer(12, new int32_t[12]{ 0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5 }));
+    SkinController* skin = new SkinController(String("ArmSkin"));
+    skin->AddBone(shoulder, Transform());
+    skin->AddBone(damaged ? nullptr : elbow, At(0, -1, 0));
+    Vector3* bind = new Vector3[6];
+    std::copy(corners, corners + 6, bind);
+    skin->SetBindVertices(new Vector3Buffer(damaged ? 5 : 6, bind));
+    Vector4* weights = new Vector4[6]{ { 1, 0, 0, 0 }, { 1, 0, 0, 0 }, { 0.5f, 0.5f, 0, 0 }, { 0.5f, 0.5f, 0, 0 }, { 1, 0, 0, 0 }, { 1, 0, 0, 0 } };
+    Vector4* indices = new Vector4[6]{ { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, { 0, 1, 0, 0 }, { 0, 1, 0, 0 }, { 1, 0, 0, 0 }, { 1, 0, 0, 0 } };
+    if (damaged) {
+        weights[2] = Vector4(nan, inf, -1, 0.5f);
+        indices[1] = Vector4(2, -1, nan, 1e30f);
+        indices[4] = Vector4(nan, nan, nan, nan);
+    }
+    skin->SetWeights(new Vector4Buffer(damaged ? 4 : 6, weights));
+    skin->SetBoneIndices(new Vector4Buffer(6, indices));
+    skin->SetBindNormals(new Vector3Buffer(6));
+    arm->AttachController(skin);
+    TextureEffect* look = new TextureEffect(String("Sleeve"));
+    look->SetTexture(Picture("Sleeve"));
+    look->SetSkinController(skin);
+    arm->SetEffect(look);
+    SceneAuthoring::AttachChild(*root, arm);
+
+    NodeAnimationController* swing = new NodeAnimationController(String("Swing"));
+    NodeAnimation* keys = new NodeAnimation(String("Wave"));
+    for (int32_t i = 0; i < 3; ++i) {
+        NodeKeyframe* key = new NodeKeyframe();
+        key->time = i * 0.5;
+        key->translation = Vector3(0, 1, 0);
+        key->rotation = Quaternion::FromAxisAngle(Vector3(0, 0, 1), i == 1 ? 1.0f : 0.0f);
+        keys->AddKeyframe(key);
+    }
+    swing->AddAnimation(keys);
+    swing->AddFrame(AnimationFrame(keys, AnimationFrame::Loop, 0.0, 1.0));
+    swing->SetTrackPeriod(2.0);
+    elbow->AttachController(swing);
+    SkeletonAnimationController* skeleton = new SkeletonAnimationController(String("Body"));
+    skeleton->AddAnimation(new NodeAnimation(String("Wave")));
+    skeleton->SetTrackPeriod(2.0);
+    skeleton->AddBoneController(swing);
+    if (damaged)
+        skeleton->AddBoneController(new NodeAnimationController(String("Unattached")));
+    root->AttachController(skeleton);
+    return root;
+}
+
+// The arm saved with a bone count one above its bind transforms: the skin's record then
+// reads its first bind transform's bytes as a bone reference.
+std::string MiscountedBones()
+{
+    int32_t ids[2] = { 0, 0 };
+    const std::string bytes = Saved(SkinnedArm(false, ids));
+    const int32_t before[3] = { 2, ids[0], ids[1] };
+    std::string pattern(reinterpret_cast<const char*>(before), sizeof before);
+    std::string patched = bytes;
+    const size_t at = patched.find(pattern);
+    if (at != std::string::npos) {
+        const int32_t count = 3;
+        std::memcpy(&patched[at], &count, sizeof count);
+    }
+    return patched;
+}
+
 std::string Saved(Object* root)
 {
     Pointer<Object> keep(root);
@@ -897,6 +984,9 @@ int main(int argc, char** argv)
         { "unknown_bound", Records().Begin(1, "Vorn.SceneNode").NodePart(77).Int(0).Int(0).Int(2).Bytes() },
         { "particles", Saved(Particles()) },
         { "damaged_particles", DamagedParticles() },
+        { "skinned_arm", Saved(SkinnedArm(false)) },
+        { "damaged_skin", Saved(SkinnedArm(true)) },
+        { "skin_bones_past_bind_transforms", MiscountedBones() },
     };
     int failures = 0;
     for (const Seed& seed : seeds) {

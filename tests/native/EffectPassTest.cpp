@@ -3,15 +3,18 @@
 // renderer's shader levels, and who skins at each vertex shader level.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/animation/SkinController.h"
 #include "engine/animation/TargetCameraController.h"
 #include "engine/core/Stream.h"
 #include "engine/render/GeometryNodeEffect.h"
 #include "engine/render/GeometryNodeEffectPass.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Technique.h"
+#include "engine/resources/Buffer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneAuthoring.h"
 #include "engine/scene/SceneNode.h"
@@ -29,6 +32,10 @@ namespace {
 class PlainEffect : public GeometryNodeEffect {
 public:
     explicit PlainEffect(const String& effectName = String()) : GeometryNodeEffect(effectName) {}
+    bool programsSkin = false; // what ProgramsSkin answers from vertex-shader level 2.0
+
+protected:
+    bool ProgramsSkin() const override { return programsSkin; }
 };
 
 class BlockPass : public GeometryNodeEffectPass {
@@ -208,21 +215,51 @@ TEST_F(EffectPassTest, TechniqueChoiceFollowsShaderLevelsOnceAndRetriesWhileNone
 
 TEST_F(EffectPassTest, UpdateLeavesSkinningToVertexShadersFromLevelTwo)
 {
+    // A three-vertex mesh skinned by two bones; the cases change one thing each.
     const struct {
+        const char* name;
         int32_t level;
+        bool programsSkin;
+        int32_t bones;
+        int32_t weightCount;
+        float lastIndex;
         bool kept;
-    } cases[] = { { ShaderLevel1, false }, { ShaderLevel2, true }, { ShaderLevel3, true } };
+        bool onCard;
+    } cases[] = {
+        { "level 1", ShaderLevel1, true, 2, 3, 1.0f, false, false },
+        { "level 2", ShaderLevel2, true, 2, 3, 1.0f, true, true },
+        { "level 3", ShaderLevel3, true, 2, 3, 1.0f, true, true },
+        { "programs without skinning", ShaderLevel2, false, 2, 3, 1.0f, true, false },
+        { "more bones than registers", ShaderLevel2, true, GeometryNodeEffect::MaxCardBones + 1, 3, 1.0f, true, false },
+        { "short weights", ShaderLevel2, true, 2, 2, 1.0f, true, false },
+        { "index past the bones", ShaderLevel2, true, 2, 3, 2.0f, true, false },
+        { "negative index", ShaderLevel2, true, 2, 3, -1.0f, true, false },
+        { "index not a number", ShaderLevel2, true, 2, 3, std::nanf(""), true, false },
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         renderer->SetShaderLevels(c.level, c.level);
+        Pointer<Triangles> mesh = new Triangles();
+        mesh->vertices = new Vector3Buffer(3);
+        Pointer<SkinController> skin = new SkinController();
+        for (int32_t i = 0; i < c.bones; ++i)
+            skin->AddBone(new SceneNode(), Transform());
+        skin->SetBindVertices(new Vector3Buffer(3));
+        skin->SetWeights(new Vector4Buffer(c.weightCount));
+        Vector4Buffer* indices = new Vector4Buffer(3);
+        indices->GetElements()[2] = Vector4(0.0f, 0.0f, 0.0f, c.lastIndex);
+        skin->SetBoneIndices(indices);
+        mesh->AttachController(skin.Get());
         Pointer<PlainEffect> effect = new PlainEffect();
-        Pointer<SampleController> skin = new SampleController();
+        effect->programsSkin = c.programsSkin;
         effect->SetSkinController(skin.Get());
         ASSERT_TRUE(skin->IsActive());
+        LogCapture log;
         effect->Update(0.25);
-        EXPECT_EQ(effect->GetSkinController() == skin.Get(), c.kept) << c.level;
-        // Kept: the shader skins and the controller only computes bones. Removed: the
-        // processor skins again.
-        EXPECT_EQ(skin->IsActive(), !c.kept) << c.level;
+        EXPECT_EQ(effect->GetSkinController() == skin.Get(), c.kept);
+        EXPECT_EQ(effect->IsSkinningOnCard(), c.onCard);
+        // On the card the controller only computes bones; otherwise the processor skins.
+        EXPECT_EQ(skin->IsActive(), !c.onCard);
     }
 }
 
@@ -235,7 +272,7 @@ TEST_F(EffectPassTest, LoadRefusesASkinControllerOfAnotherClass)
         Pointer<Controller> skin;
         bool refused;
     } cases[] = { { new TargetCameraController(String("aim")), true },
-                  { new SampleSkinController(String("skin")), false } };
+                  { new SkinController(String("skin")), false } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.skin->GetType().GetName().GetBuffer());
         Pointer<SceneNode> root = new SceneNode(String("root"));
@@ -272,7 +309,14 @@ TEST_F(EffectPassTest, LoadRefusesASkinControllerOfAnotherClass)
         const Pointer<Controller> skin = scene.GetChild(0)->GetController(0);
         ASSERT_TRUE(skin);
         scene.UpdateGeometricState(0.1, true);
-        // Refused: the camera's controller runs on. Accepted: the card skins instead of it.
-        EXPECT_EQ(skin->IsActive(), c.refused);
+        // Refused: the camera's controller runs on. Accepted: the mesh's effect holds it
+        // (and, with a camera to deform instead of a geometry, leaves it to the processor).
+        EXPECT_TRUE(skin->IsActive());
+        if (!c.refused) {
+            ASSERT_EQ(scene.GetChildCount(), 2);
+            const GeometryNodeEffect* loadedEffect = static_cast<GeometryNode*>(scene.GetChild(1))->GetEffect();
+            ASSERT_NE(loadedEffect, nullptr);
+            EXPECT_EQ(loadedEffect->GetSkinController(), skin.Get());
+        }
     }
 }

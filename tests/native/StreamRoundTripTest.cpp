@@ -19,6 +19,8 @@
 #include "engine/animation/ColorAnimationController.h"
 #include "engine/animation/NodeAnimation.h"
 #include "engine/animation/NodeAnimationController.h"
+#include "engine/animation/SkeletonAnimationController.h"
+#include "engine/animation/SkinController.h"
 #include "engine/animation/ScreensaverController.h"
 #include "engine/animation/TargetCameraController.h"
 #include "engine/animation/TargetLightController.h"
@@ -346,7 +348,7 @@ const std::map<std::string, RoundTrip>& Table()
                 e.windAmplitude = 0.2f;
                 e.windSpeed = 3;
                 e.windTime = 9; // not stored
-                e.SetSkinController(new SampleSkinController());
+                e.SetSkinController(new SkinController());
             }),
             Fields<SampleGeometryEffect>([](SampleGeometryEffect& saved, SampleGeometryEffect& loaded) {
                 EXPECT_SAME(wireframe);
@@ -598,6 +600,63 @@ const std::map<std::string, RoundTrip>& Table()
                     ExpectBits(&a.rotation, &b.rotation, sizeof(a.rotation), "rotation");
                     ExpectBits(&a.scale, &b.scale, sizeof(a.scale), "scale");
                 }
+            }) } },
+        { "Vorn.SkinController",
+          { Filled<SkinController>([](SkinController& skin) {
+                skin.SetActive(false);
+                SceneNode* shoulder = new SceneNode(String("shoulder"));
+                skin.AddBone(shoulder, Transform(Vector3(0, -1, 0), Quaternion(), Vector3(1, 1, 1)));
+                skin.AddBone(nullptr, Transform(Vector3(0, 0, 2), Quaternion(), Vector3(2, 2, 2)));
+                skin.AddBone(shoulder, Transform());
+                skin.ComputeSkinMatrices(); // not stored
+                skin.SetWeights(new Vector4Buffer(2));
+                skin.SetBoneIndices(new Vector4Buffer(2));
+                skin.SetBindVertices(new Vector3Buffer(2));
+                skin.SetBindTangents(new Vector3Buffer(1));
+            }),
+            Fields<SkinController>([](SkinController& saved, SkinController& loaded) {
+                EXPECT_FALSE(loaded.IsActive());
+                ASSERT_EQ(loaded.GetBoneCount(), 3);
+                ASSERT_NE(loaded.GetBone(0), nullptr);
+                EXPECT_STREQ(loaded.GetBone(0)->GetName().GetBuffer(), "shoulder");
+                EXPECT_EQ(loaded.GetBone(1), nullptr);
+                EXPECT_EQ(loaded.GetBone(2), loaded.GetBone(0));
+                for (int32_t i = 0; i < 3; ++i) {
+                    const Transform& a = saved.GetBindTransform(i);
+                    const Transform& b = loaded.GetBindTransform(i);
+                    ExpectBits(&a.translation, &b.translation, sizeof(a.translation), "translation");
+                    ExpectBits(&a.rotation, &b.rotation, sizeof(a.rotation), "rotation");
+                    ExpectBits(&a.scale, &b.scale, sizeof(a.scale), "scale");
+                    for (float element : loaded.GetSkinMatrix(i).m)
+                        EXPECT_TRUE(element == 0.0f || element == 1.0f) << i; // identity when loaded
+                }
+                ASSERT_NE(loaded.GetWeights(), nullptr);
+                EXPECT_EQ(loaded.GetWeights()->GetCount(), 2);
+                ASSERT_NE(loaded.GetBoneIndices(), nullptr);
+                ASSERT_NE(loaded.GetBindVertices(), nullptr);
+                EXPECT_EQ(loaded.GetBindNormals(), nullptr);
+                ASSERT_NE(loaded.GetBindTangents(), nullptr);
+                EXPECT_EQ(loaded.GetBindTangents()->GetCount(), 1);
+            }) } },
+        { "Vorn.SkeletonAnimationController",
+          { Filled<SkeletonAnimationController>([](SkeletonAnimationController& skeleton) {
+                skeleton.SetTrackPeriod(4.0);
+                skeleton.AddAnimation(new NodeAnimation(String("wave")));
+                skeleton.AddBoneController(new NodeAnimationController(String("upper")));
+                NodeAnimationController* lower = new NodeAnimationController(String("lower"));
+                lower->SetTrackPeriod(2.0);
+                skeleton.AddBoneController(lower);
+                skeleton.SetStageAnimationByName(String("wave"), 0, 1.0f); // stages are not stored
+            }),
+            Fields<SkeletonAnimationController>([](SkeletonAnimationController&, SkeletonAnimationController& loaded) {
+                EXPECT_EQ(loaded.GetTrackPeriod(), 4.0);
+                EXPECT_EQ(loaded.GetAnimationCount(), 1);
+                EXPECT_EQ(loaded.GetStageCount(), 0);
+                ASSERT_EQ(loaded.GetBoneControllerCount(), 2);
+                EXPECT_STREQ(loaded.GetBoneController(0)->GetName().GetBuffer(), "upper");
+                EXPECT_TRUE(loaded.GetBoneController(1)->IsKindOf(NodeAnimationController::TYPE));
+                EXPECT_EQ(loaded.GetBoneController(1)->GetTrackPeriod(), 2.0);
+                EXPECT_EQ(loaded.GetBoneController(1)->GetStageCount(), 0);
             }) } },
         { "Vorn.NodeAnimationController",
           { Filled<NodeAnimationController>([](NodeAnimationController& controller) {
@@ -852,10 +911,6 @@ const std::map<std::string, RoundTrip>& Table()
           { Filled<SampleController>([](SampleController& controller) { controller.SetActive(false); }),
             Fields<SampleController>(
                 [](SampleController&, SampleController& loaded) { EXPECT_FALSE(loaded.IsActive()); }) } },
-        { "Test.SampleSkinController",
-          { Filled<SampleSkinController>([](SampleSkinController& controller) { controller.SetActive(false); }),
-            Fields<SampleSkinController>(
-                [](SampleSkinController&, SampleSkinController& loaded) { EXPECT_FALSE(loaded.IsActive()); }) } },
     };
     return table;
 }

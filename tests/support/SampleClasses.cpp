@@ -9,8 +9,6 @@ namespace Vorn {
 
 VORN_IMPLEMENT_CLASS(SampleNode, Object, "Test.SampleNode")
 VORN_IMPLEMENT_CLASS(SampleController, Controller, "Test.SampleController")
-const Rtti SkinControllerStandIn::TYPE("Vorn.SkinController", &Controller::TYPE);
-VORN_IMPLEMENT_CLASS(SampleSkinController, SkinControllerStandIn, "Test.SampleSkinController")
 VORN_IMPLEMENT_ABSTRACT_CLASS(SampleBase, Object, "Test.SampleBase")
 VORN_IMPLEMENT_CLASS(SampleSceneEffect, SceneNodeEffect, "Test.SampleSceneEffect")
 VORN_IMPLEMENT_CLASS(SampleGeometryEffect, GeometryNodeEffect, "Test.SampleGeometryEffect")

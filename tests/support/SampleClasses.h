@@ -58,20 +58,6 @@ public:
 
 VORN_REGISTER_CLASS(SampleController)
 
-// The type record of the skin controller that geometry effects accept, standing in until
-// the engine's own class exists: a sample class below it passes the effect's check by name.
-struct SkinControllerStandIn {
-    static const Rtti TYPE;
-};
-
-class SampleSkinController : public Controller {
-    VORN_DECLARE_CLASS(SampleSkinController)
-public:
-    explicit SampleSkinController(const String& controllerName = String()) : Controller(controllerName) {}
-};
-
-VORN_REGISTER_CLASS(SampleSkinController)
-
 // Abstract in the factory, like the engine's own base classes.
 class SampleBase : public Object {
     VORN_DECLARE_CLASS(SampleBase)

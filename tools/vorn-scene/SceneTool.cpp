@@ -22,6 +22,8 @@
 #include "engine/animation/ColorAnimationController.h"
 #include "engine/animation/NodeAnimation.h"
 #include "engine/animation/NodeAnimationController.h"
+#include "engine/animation/SkeletonAnimationController.h"
+#include "engine/animation/SkinController.h"
 #include "engine/animation/TextureAnimation.h"
 #include "engine/animation/TextureAnimationController.h"
 #include "engine/animation/PostUpdateController.h"
@@ -436,6 +438,44 @@ const ClassRow classRows[] = {
           }
       } },
     { &NodeAnimationController::TYPE, nullptr, nullptr, nullptr },
+    { &SkeletonAnimationController::TYPE,
+      [](Object& object, std::string& text) {
+          text += Format(" boneControllers=%d", As<SkeletonAnimationController>(object).GetBoneControllerCount());
+      },
+      [](Object& object, Owned& owned) {
+          SkeletonAnimationController& skeleton = As<SkeletonAnimationController>(object);
+          for (int32_t i = 0; i < skeleton.GetBoneControllerCount(); ++i)
+              Add(owned, "bone", skeleton.GetBoneController(i));
+      },
+      nullptr },
+    { &SkinController::TYPE,
+      [](Object& object, std::string& text) {
+          SkinController& skin = As<SkinController>(object);
+          const auto count = [](const Buffer* buffer) { return buffer ? buffer->GetCount() : -1; };
+          text += Format(" bones=%d vertices=%d weights=%d indices=%d", skin.GetBoneCount(),
+                         count(skin.GetBindVertices()), count(skin.GetWeights()), count(skin.GetBoneIndices()));
+      },
+      [](Object& object, Owned& owned) {
+          SkinController& skin = As<SkinController>(object);
+          for (int32_t i = 0; i < skin.GetBoneCount(); ++i)
+              Add(owned, "bone", skin.GetBone(i));
+          Add(owned, "weights", skin.GetWeights());
+          Add(owned, "indices", skin.GetBoneIndices());
+          Add(owned, "vertices", skin.GetBindVertices());
+          Add(owned, "normals", skin.GetBindNormals());
+          Add(owned, "tangents", skin.GetBindTangents());
+      },
+      [](Object& object, Records& lines) {
+          SkinController& skin = As<SkinController>(object);
+          for (int32_t i = 0; i < skin.GetBoneCount(); ++i) {
+              const Transform& bind = skin.GetBindTransform(i);
+              lines.push_back(Format("bind bone=%d translation=(%g %g %g) rotation=(%g %g %g %g) scale=(%g %g %g) node=", i,
+                                     bind.translation.x, bind.translation.y, bind.translation.z, bind.rotation.x,
+                                     bind.rotation.y, bind.rotation.z, bind.rotation.w, bind.scale.x, bind.scale.y,
+                                     bind.scale.z) +
+                              Id(skin.GetBone(i)));
+          }
+      } },
     { &TextureAnimationController::TYPE, nullptr, nullptr, nullptr },
     { &ColorAnimationController::TYPE, nullptr, nullptr, nullptr },
     { &TargetCameraController::TYPE,
