@@ -218,7 +218,8 @@ TEST(EffectAnimation, ControllersOnTheWrongObjectOrWithUnplayableKeysChangeNothi
             const Color& now = static_cast<ColorEffect&>(*target).color;
             EXPECT_TRUE(now.r == grey.r && now.g == grey.g && now.b == grey.b && now.a == grey.a);
         }
-        if (target->IsKindOf(TextureEffect::TYPE))
+        if (target->IsKindOf(TextureEffect::TYPE)) {
             EXPECT_EQ(static_cast<TextureEffect&>(*target).GetTexture(), kept.Get());
+        }
     }
 }

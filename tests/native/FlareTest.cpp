@@ -278,8 +278,9 @@ TEST_F(SpriteTest, AFlareOfSizeZeroIsADegenerateQuadOrAPointOfSizeZero)
         ASSERT_EQ(flare->vertices->GetCount(), points ? 1 : Flare::QuadVertexCount);
         for (int32_t i = 0; i < flare->vertices->GetCount(); ++i)
             ExpectNear(static_cast<Vector3Buffer*>(flare->vertices.Get())->GetElements()[i], Vector3(1, 2, 8), "corner");
-        if (points)
+        if (points) {
             EXPECT_EQ(flare->pointSizes->GetElements()[0], 0.0f);
+        }
         EXPECT_EQ(BoundRadius(*flare), 0.0f);
     }
 }
