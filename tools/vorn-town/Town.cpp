@@ -60,6 +60,7 @@ Object* Build(const char* folder, const char** failedName)
     // as the depth test turns those pixels away before they are shaded.
     BuildStreet(*root, materials);
     BuildLife(*root, materials);
+    BuildFolk(*root, materials);
     BuildLand(*root, materials);
     BuildAir(*root, materials);
     PlaceSounds(*root);

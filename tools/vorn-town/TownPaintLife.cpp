@@ -7,6 +7,7 @@
 
 #include "engine/core/MathUtil.h"
 #include "tools/vorn-town/TownNoise.h"
+#include "tools/vorn-town/TownPictures.h"
 
 namespace Vorn {
 
@@ -148,6 +149,39 @@ Canvas DrawBird()
     FillPolygon(canvas, body, dark);
     FillPolygon(canvas, { { 30, 27 }, { 34, 27 }, { 37.5f, 17 }, { 35, 15.5f }, { 32, 16.5f }, { 29, 15.5f }, { 26.5f, 17 } }, dark); // the tail
     canvas.FillDisc(32, 48, 2.6f, dark); // the head
+    return canvas;
+}
+
+// The townsfolk's colours, 128 × 64: sixteen columns of one colour each (see Folk::Swatch),
+// full light at the top falling to deep shade at the bottom, with a faint weave.
+Canvas DrawFolk()
+{
+    const uint32_t swatches[FolkSwatchCount] = {
+        0xB98262, // skin, weathered
+        0xD9CFBC, // shirt
+        0x5E4632, // long coat, dusty brown
+        0x2E2A26, // vest, black
+        0x4A4640, // trousers
+        0x2E2620, // boots
+        0x3E342C, // hat felt
+        0x4A3424, // hair
+        0x6A4428, // saddle and belt leather
+        0xC8A040, // brass
+        0x8A5434, // chestnut coat of the horse
+        0x2C2018, // mane, tail and hooves
+        0x7A3B2E, // saddle blanket, ox-blood
+        0x7F8C6A, // dress, sage
+        0xD8D0C0, // apron
+        0xC8A860, // broom straw
+    };
+    const int width = 128, height = 64, column = width / FolkSwatchCount;
+    Canvas canvas(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float light = 1.0f - 0.48f * (float(y) + 0.5f) / float(height);
+            const float weave = 1.0f + 0.04f * (HashUnit(uint32_t(x * 131 + y * 977), 7) - 0.5f);
+            canvas.Set(x, y, Scale(Hex(swatches[x / column]), light * weave));
+        }
     return canvas;
 }
 

@@ -50,6 +50,8 @@ Canvas DrawCactus();
 Canvas DrawShrub();
 Canvas DrawTumbleweed();
 Canvas DrawBird();
+// The townsfolk's swatches, in the order of Folk::Swatch (TownPictures.h).
+Canvas DrawFolk();
 
 // TownPaintAir.cpp: the puff that smoke and dust are drawn with and the glow of lamps and
 // sparks, both white for the sprites' colours to tint.

@@ -64,6 +64,7 @@ const Picture pictures[] = {
     { "shrub.tga", Painting::DrawShrub, PixelRgba, Palette::ShrubUnder },
     { "tumbleweed.tga", Painting::DrawTumbleweed, PixelRgba, Palette::WeatheredWood },
     { "bird.tga", Painting::DrawBird, PixelRgba, Palette::BirdDark },
+    { "folk.tga", Painting::DrawFolk, PixelRgba, 0 },
     { "shadow.tga", Painting::DrawShadow, PixelRgba, 0 },
     { "puff.tga", Painting::DrawPuff, PixelRgba, 0xFFFFFF },
     { "glow.tga", Painting::DrawGlow, PixelRgba, 0xFFFFFF },

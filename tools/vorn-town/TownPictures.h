@@ -17,6 +17,16 @@ constexpr const char* SignBoards[16] = {
 };
 constexpr int SignBoardCount = 16;
 
+// The swatches of the townsfolk's picture "folk.tga": swatch i fills the column of u from
+// i / FolkSwatchCount to (i + 1) / FolkSwatchCount, lit at the top (v = 0) and in shade at
+// the bottom.
+namespace Folk {
+enum Swatch {
+    Skin, Shirt, Coat, Vest, Trousers, Boots, Hat, Hair, Leather, Brass, Chestnut, Mane, Blanket, Dress, Apron, Straw,
+};
+} // namespace Folk
+constexpr int FolkSwatchCount = 16;
+
 // Draws every picture into folder/Textures (created when missing) and adds a texture for
 // each to `materials`, named after its file. On failure `failedName` names the picture.
 int WritePictures(const char* folder, Materials& materials, const char** failedName);

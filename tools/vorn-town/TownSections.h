@@ -4,6 +4,8 @@
 //   TownStreet.cpp  the main street's buildings, boardwalks and swinging things
 //   TownProps.cpp   what stands about the street: rails, barrels, crates, the wagon, the
 //                   well, fences, the water tower, the telegraph line, the town's sign
+//   TownFolk.cpp    the townsfolk and the horse at the saloon, skinned figures with
+//                   their own keyed cycles
 //   TownChurch.cpp  the church closing the street, its clock and weather vane
 //   TownSoundSources.cpp  where the sounds play from
 //   TownAir.cpp     smoke, sparks and dust in the air; the lanterns, the saloon sign's
@@ -43,6 +45,7 @@ void PlaceSounds(SceneNode& root);
 // so it comes after BuildLand.
 void BuildAirFixtures(SceneNode& street, MeshBuilder& mesh, const Materials& materials);
 void BuildAir(SceneNode& root, const Materials& materials);
+void BuildFolk(SceneNode& root, const Materials& materials);
 void BuildTour(SceneNode& root);
 
 } // namespace Town

@@ -62,7 +62,7 @@ std::vector<ShotPlan> Shots()
           { Poster + Vector3(0, -0.2f, 1.5f), Poster, Poster + Vector3(0, 0, -0.4f) } },
         // 4: the saloon's swinging doors, from low in the street.
         { "Camera 04 Saloon Doors", 12.0,
-          { { -4.5f, 1.2f, -5 }, { -6.5f, 1.3f, -10.5f }, { -4.5f, 1.2f, -16 } },
+          { { -4.5f, 1.2f, -5 }, { -6.5f, 1.3f, -10.5f }, { -3.0f, 1.3f, -16.5f } },
           { SaloonDoors + Vector3(0, 1.2f, 0.6f), SaloonDoors + Vector3(0, 1.3f, -0.6f) } },
         // 5: low along the west side, past the stables and the store.
         { "Camera 05 Low Along The West Side", 14.0,
@@ -136,6 +136,10 @@ std::vector<ShotPlan> Shots()
         { "Camera 22 Bank", 10.0,
           { { -2, 1.8f, 7 }, { -3.5f, 2.5f, 13 }, { -3, 2.2f, 20 } },
           { { -12, 3.5f, 14 }, { -12, 4, 20 } } },
+        // 23: the horse tied at the saloon's rail, and whoever comes along the boardwalk.
+        { "Camera 23 Horse At The Saloon", 14.0,
+          { { -1.5f, 1.7f, -20 }, { -2.5f, 1.8f, -15 }, { -2.0f, 1.7f, -9.5f } },
+          { { -7, 1.3f, -16.5f }, { -7.5f, 1.4f, -14.5f }, { -9, 1.5f, -12 } } },
     };
 }
 
