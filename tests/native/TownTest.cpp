@@ -43,7 +43,7 @@ const char* const textureFiles[] = { "ground.jpg", "planks.jpg", "shingles.jpg",
                                      "dial.tga", "siding.jpg", "brick.jpg", "stone.jpg", "adobe.jpg", "tin.jpg",
                                      "road.jpg", "mesa.jpg", "signs.jpg", "window.jpg", "door.jpg", "barrel.jpg",
                                      "crate.jpg", "iron.jpg", "canvas.jpg", "cactus.jpg", "shrub.tga",
-                                     "tumbleweed.tga", "bird.tga", "shadow.tga", "Vorn_linenoisemap.tga",
+                                     "tumbleweed.tga", "bird.tga", "folk.tga", "shadow.tga", "Vorn_linenoisemap.tga",
                                      "Vorn_grainnoisemap.tga" };
 
 class TownTest : public ::testing::Test {
