@@ -428,9 +428,10 @@ void WalkPose(const Person& p, float phase, float amount, Rig::Pose& pose)
 // now and then and uncrosses his boots for a while.
 void Sheriff(SceneNode& root, const Materials& materials)
 {
-    // The post by the office's south window stands at the boardwalk's street edge; he
-    // stands on the boards just north of it, facing west across the street.
-    const Vector3 post(9.18f, Layout::BoardwalkHeight, -27.91f);
+    // The southmost post of the office's porch, at the boardwalk's street edge; he stands
+    // on the boards just north of it, facing west across the street, clear of the door and
+    // of the poster shot's camera, which passes the next post north.
+    const Vector3 post(9.18f, Layout::BoardwalkHeight, -29.85f);
     Rig rig(root, "Sheriff", At(post + Vector3(0.3f, 0, 0.32f), HalfPi));
     const float tall = 1.02f;
     const Person p = PersonBones(rig, tall);
