@@ -7,6 +7,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteEffect.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/CameraCard.h"
 
 namespace Vorn {
 
@@ -14,12 +15,8 @@ VORN_IMPLEMENT_CLASS(SpriteParticleSystem, ParticleSystem, "Vorn.SpriteParticleS
 
 namespace {
 
-constexpr int32_t CardVertices = 6;   // two triangles a particle without point sprites
+constexpr int32_t CardVertices = CameraCard::VertexCount; // two triangles a particle without point sprites
 constexpr int32_t CardTriangles = 2;
-
-// The texture coordinates of a card's six vertices: lower left, upper left, lower right,
-// upper left, upper right, lower right, the corners FillCards places them at.
-const Vector2 cardCoordinates[CardVertices] = { { 0, 1 }, { 0, 0 }, { 1, 1 }, { 0, 0 }, { 1, 0 }, { 1, 1 } };
 
 bool SupportsPointSprites()
 {
@@ -92,7 +89,7 @@ void SpriteParticleSystem::ResizeBuffers()
     if (!pointSpriteBuffers) {
         Vector2* uv = coordinates->GetElements();
         for (int32_t i = 0; i < numVertices; ++i)
-            uv[i] = cardCoordinates[i % CardVertices];
+            uv[i] = CameraCard::Coordinates[i % CardVertices];
     }
     SetVertices(positions.Get());
     SetColors(tints.Get());
@@ -151,20 +148,12 @@ void SpriteParticleSystem::FillPoints(int32_t held)
 
 void SpriteParticleSystem::FillCards(int32_t held, const Vector3& right, const Vector3& up)
 {
-    const Vector3 d1 = (up + right).Normalized() * 0.5f;
-    const Vector3 d2 = (up - right).Normalized() * 0.5f;
+    const CameraCard card(right, up);
     Vector3* position = static_cast<Vector3Buffer*>(vertices.Get())->GetElements();
     Color* color = colors->GetElements();
     int32_t filled = 0;
     for (const Particle* p = GetLiveParticles(); p && filled < held; p = p->next, ++filled) {
-        const Vector3 across = d1 * p->size;
-        const Vector3 down = d2 * p->size;
-        position[0] = p->position - across;
-        position[1] = p->position + down;
-        position[2] = p->position - down;
-        position[3] = p->position + down;
-        position[4] = p->position + across;
-        position[5] = p->position - down;
+        card.WriteCorners(p->position, p->size, position);
         for (int32_t corner = 0; corner < CardVertices; ++corner)
             color[corner] = p->color;
         position += CardVertices;

@@ -17,12 +17,6 @@ VORN_IMPLEMENT_CLASS(Flare, GeometryNode, "Vorn.Flare")
 
 namespace {
 
-// The two triangles' corners, as the camera sees them: lower left, upper left, lower
-// right; upper left, upper right, lower right. Coordinate (0, 0) is the upper left, so
-// the texture stands upright.
-const Vector2 quadCoordinates[Flare::QuadVertexCount] = { { 0, 1 }, { 0, 0 }, { 1, 1 },
-                                                          { 0, 0 }, { 1, 0 }, { 1, 1 } };
-
 // A size a flare can take: nothing below 0, and no NaN or infinity.
 float SoundSize(float value)
 {
@@ -101,7 +95,7 @@ bool Flare::BuildBuffers(bool points)
     for (int32_t i = 0; i < count; ++i) {
         newVertices->GetElements()[i] = place;
         newColors->GetElements()[i] = color;
-        newCoordinates->GetElements()[i] = points ? Vector2(0, 0) : quadCoordinates[i];
+        newCoordinates->GetElements()[i] = points ? Vector2(0, 0) : CameraCard::Coordinates[i];
     }
     if (points)
         newSizes->GetElements()[0] = size;
@@ -141,21 +135,10 @@ void Flare::WritePoint()
 
 void Flare::WriteQuad(const Node& camera)
 {
-    const Vector3 right = camera.GetWorldRight();
-    const Vector3 up = camera.GetWorldUp();
-    // Half diagonals: a runs from the lower left corner to the upper right, b from the
-    // lower right to the upper left.
-    const Vector3 a = (up + right).Normalized() * 0.5f;
-    const Vector3 b = (up - right).Normalized() * 0.5f;
-    const Vector3 p = GetWorldPosition();
-    const Vector3 lowerLeft = p - a * size, upperRight = p + a * size;
-    const Vector3 upperLeft = p + b * size, lowerRight = p - b * size;
-    const Vector3 corners[QuadVertexCount] = { lowerLeft, upperLeft, lowerRight, upperLeft, upperRight, lowerRight };
-    Vector3* positions = static_cast<Vector3Buffer*>(vertices.Get())->GetElements();
-    for (int32_t i = 0; i < QuadVertexCount; ++i) {
-        positions[i] = corners[i];
+    CameraCard(camera.GetWorldRight(), camera.GetWorldUp())
+        .WriteCorners(GetWorldPosition(), size, static_cast<Vector3Buffer*>(vertices.Get())->GetElements());
+    for (int32_t i = 0; i < QuadVertexCount; ++i)
         colors->GetElements()[i] = color;
-    }
     vertices->SetChanged(true);
     colors->SetChanged(true);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/core/Color.h"
+#include "engine/scene/CameraCard.h"
 #include "engine/scene/GeometryNode.h"
 
 namespace Vorn {
@@ -49,7 +50,7 @@ public:
 
     Color color = Color(1.0f, 1.0f, 1.0f, 1.0f); // of every vertex
 
-    static constexpr int32_t QuadVertexCount = 6;
+    static constexpr int32_t QuadVertexCount = CameraCard::VertexCount;
     static constexpr float BoundRadiusPerSize = 5000.0f;
 
 private:
