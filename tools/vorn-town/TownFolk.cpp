@@ -88,6 +88,7 @@ public:
         return int(nodes.size()) - 1;
     }
     Vector3 BindAt(int bone) const { return bindAt[size_t(bone)]; }
+    int Parent(int bone) const { return parents[size_t(bone)]; }
     int BoneCount() const { return int(nodes.size()); }
 
     // A tube through the rings, `sides` vertices around each, its ring frames turned so
@@ -211,6 +212,26 @@ public:
             nodes[b]->AttachController(Looping((std::string(nodes[b]->GetName().GetBuffer()) + " Cycle").c_str(), seconds, keys[b]));
     }
 
+    // Where every bone of `pose` stands in the figure's space and how it is turned there,
+    // as the scene graph will place it (each bone after its parent).
+    void Place(const Pose& pose, std::vector<Quaternion>& turn, std::vector<Vector3>& at) const
+    {
+        turn.assign(nodes.size(), Quaternion());
+        at.assign(nodes.size(), Vector3(0, 0, 0));
+        std::vector<Vector3> size(nodes.size(), Vector3(1, 1, 1));
+        for (size_t b = 0; b < nodes.size(); ++b) {
+            const int parent = parents[b];
+            if (parent < 0) {
+                turn[b] = pose.turns[b], at[b] = pose.root, size[b] = pose.sizes[b];
+                continue;
+            }
+            const size_t up = size_t(parent);
+            turn[b] = pose.turns[b] * turn[up];
+            at[b] = at[up] + turn[up].Rotate((bindAt[b] - bindAt[up]) * size[up]);
+            size[b] = pose.sizes[b] * size[up];
+        }
+    }
+
 private:
     void Add(const Vector3& position, const Vector3& normal, int swatch, const std::vector<Share>& shares)
     {
@@ -259,6 +280,48 @@ std::vector<Share> Blend(int a, int b, float toB)
     return { { a, 1.0f - toB }, { b, toB } };
 }
 
+Vector3 Unit(const Vector3& v, const Vector3& otherwise)
+{
+    const float length = v.Length();
+    return length > 1e-6f ? v * (1.0f / length) : otherwise;
+}
+
+// The shortest turn that takes the direction `from` to the direction `to`.
+Quaternion Arc(const Vector3& from, const Vector3& to)
+{
+    const Vector3 a = Unit(from, YAxis), b = Unit(to, YAxis);
+    const float cosine = std::clamp(a.Dot(b), -1.0f, 1.0f);
+    Vector3 axis = a.Cross(b);
+    if (axis.Length() < 1e-6f)
+        axis = std::fabs(a.x) < 0.9f ? a.Cross(XAxis) : a.Cross(ZAxis);
+    return Turn(Unit(axis, XAxis), std::acos(cosine));
+}
+
+// Turns a limb of two bones (`upper` from its joint to `lower`'s, `lower` to `end`'s) so
+// that `end`'s joint comes to `target` in the figure's space, or as near as the limb
+// reaches, the middle joint bending out towards `pole`. The turns of the bones above
+// `upper` must already be in the pose.
+void Reach(const Rig& rig, Rig::Pose& pose, int upper, int lower, int end, const Vector3& target, const Vector3& pole)
+{
+    std::vector<Quaternion> turn;
+    std::vector<Vector3> at;
+    rig.Place(pose, turn, at);
+    const Quaternion above = turn[size_t(rig.Parent(upper))];
+    const Vector3 first = rig.BindAt(lower) - rig.BindAt(upper), second = rig.BindAt(end) - rig.BindAt(lower);
+    const float a = first.Length(), b = second.Length();
+    const Vector3 start = at[size_t(upper)];
+    const Vector3 along = Unit(target - start, -YAxis);
+    const float reach = std::clamp((target - start).Length(), std::fabs(a - b) + 1e-3f, a + b - 1e-3f);
+    // The middle joint on the circle where the two bones meet, on the pole's side.
+    const float x = (a * a - b * b + reach * reach) / (2 * reach);
+    const float h = std::sqrt(std::max(0.0f, a * a - x * x));
+    const Vector3 out = Unit(pole - along * pole.Dot(along), Unit(along.Cross(XAxis), ZAxis));
+    const Vector3 middle = start + along * x + out * h, tip = start + along * reach;
+    pose.turns[size_t(upper)] = Arc(first, above.Conjugate().Rotate(middle - start));
+    const Quaternion upperTurn = pose.turns[size_t(upper)] * above;
+    pose.turns[size_t(lower)] = Arc(second, upperTurn.Conjugate().Rotate(tip - middle));
+}
+
 // --- People ------------------------------------------------------------------------------------
 
 // A grown person's skeleton, standing upright facing +z with the arms hanging, feet at
@@ -274,6 +337,7 @@ struct Person {
 struct Dress {
     int skin, shirt, coat, trousers, boots, hat, hair;
     bool longCoat, skirt, hatOn;
+    int apron = -1; // over a skirt, when there is one
 };
 
 Person PersonBones(Rig& rig, float tall)
@@ -387,6 +451,12 @@ void PersonMesh(Rig& rig, const Person& p, const Dress& d, float tall)
                    { at(0, (0.86f + hem) / 2, 0), (0.19f + flare / 2) * t, (0.14f + flare / 2) * t, Only(p.hips) },
                    { at(0, hem, -0.01f), (0.2f + flare) * t, (0.15f + flare) * t, Only(p.hips) } },
                  12, d.coat, XAxis, false, false);
+        if (d.skirt && d.apron >= 0)
+            // Over the front of the skirt, down to below the knees.
+            rig.Tube({ { at(0, 1.0f, 0), 0.168f * t, 0.12f * t, Only(p.hips) },
+                       { at(0, 0.86f, 0), 0.182f * t, 0.14f * t, Only(p.hips) },
+                       { at(0, 0.42f, -0.005f), 0.26f * t, 0.215f * t, Only(p.hips) } },
+                     8, d.apron, XAxis, false, false, Degrees(140));
         const float top = 0.86f * tall, bottom = hem * tall;
         rig.Reweigh(from, [&](const Vector3& v, std::vector<Share>& shares) {
             if (v.y > top)
@@ -544,6 +614,95 @@ void Walker(SceneNode& root, const Materials& materials)
     });
 }
 
+// A woman sweeping the hotel's boardwalk south of its door, the broom's straw on the
+// boards: strokes across in front of her, a pause to straighten her back and look up the
+// street, then a step round to sweep the next stretch and back again.
+void Sweeper(SceneNode& root, const Materials& materials)
+{
+    const Vector3 spot(10.3f, Layout::BoardwalkHeight, -44.6f);
+    Rig rig(root, "Woman With A Broom", At(spot.x, spot.y, spot.z));
+    const float tall = 0.95f;
+    const Person p = PersonBones(rig, tall);
+    Dress dress = { Folk::Skin, Folk::Dress, Folk::Dress, Folk::Dress, Folk::Boots, Folk::Hat, Folk::Hair,
+                    false, true, false };
+    dress.apron = Folk::Apron;
+    PersonMesh(rig, p, dress, tall);
+    // The broom turns about her upper hand's grip, which goes with her hips; it hangs
+    // straight down from there in the bind pose: the handle, then the straw bound flat.
+    const Vector3 grip = Vector3(0.03f, 1.16f, 0.2f) * tall;
+    const int broom = rig.Bone("Broom", p.hips, grip);
+    const float handle = 0.84f, straw = 0.33f, length = handle + straw;
+    rig.Tube({ { grip + Vector3(0, 0.12f, 0), 0.014f, 0.014f, Only(broom) },
+               { grip - Vector3(0, handle + 0.02f, 0), 0.014f, 0.014f, Only(broom) } },
+             5, Folk::Leather, XAxis, true, true);
+    rig.Tube({ { grip - Vector3(0, handle - 0.04f, 0), 0.025f, 0.035f, Only(broom) },
+               { grip - Vector3(0, handle + 0.06f, 0), 0.033f, 0.08f, Only(broom) },
+               { grip - Vector3(0, handle + 0.18f, 0), 0.035f, 0.14f, Only(broom) },
+               { grip - Vector3(0, length, 0), 0.022f, 0.16f, Only(broom) } },
+             8, Folk::Straw, XAxis, true, true);
+    rig.Commit(materials);
+
+    const float stroke = 1.2f;
+    const float headings[2] = { -2.2f, -1.75f };
+    rig.Animate(20.0, 12.0, [&](float s, Rig::Pose& pose) {
+        // Sweeping from the start to 7.2 s and from 11 s to 18.2 s; turned to the second
+        // stretch between 9.6 and 10.8 s and back between 18.6 and 19.8 s.
+        const float sweeping = Smooth(0.0f, 0.6f, s) - Smooth(6.8f, 7.8f, s) + Smooth(10.6f, 11.4f, s) -
+                               Smooth(17.8f, 18.6f, s);
+        const float turned = Smooth(9.6f, 10.8f, s) - Smooth(18.6f, 19.8f, s);
+        const float heading = headings[0] + (headings[1] - headings[0]) * turned;
+        // The stroke: pushed across from her right to her left with the straw on the boards,
+        // lifted a little on the way back.
+        const float u = std::fmod(s, stroke) / stroke;
+        const float across = u < 0.62f ? 0.45f - 0.85f * Smooth(0, 0.62f, u) : -0.4f + 0.85f * Smooth(0.62f, 1, u);
+        const float lift = u < 0.62f ? 0.0f : 0.04f * std::sin(Pi * (u - 0.62f) / 0.38f);
+        const float yaw = sweeping * across;
+        const float bend = Degrees(5) + sweeping * Degrees(11);
+        const float knee = Degrees(4) + sweeping * Degrees(6);
+        pose.root = rig.BindAt(p.hips) - Vector3(0, 0.88f * tall * (1 - std::cos(knee)) + 0.005f, 0);
+        pose.turns[size_t(p.hips)] = Turn(XAxis, bend) * Turn(YAxis, yaw * 0.15f) * Heading(heading);
+        pose.turns[size_t(p.spine)] = Turn(XAxis, sweeping * Degrees(7)) * Turn(YAxis, yaw * 0.2f);
+        const float breath = std::sin(TwoPi * s / 3.5f);
+        pose.turns[size_t(p.chest)] = Turn(XAxis, Degrees(1) * breath) * Turn(YAxis, yaw * 0.25f);
+        // Upright legs under the bent hips, the knees soft; a step with each foot as she
+        // turns, so that her feet do not slide round on the boards.
+        auto step = [&](float at) { return std::sin(Pi * std::clamp((s - at) / 0.5f, 0.0f, 1.0f)); };
+        const float lifted[2] = { step(9.7f) + step(18.7f), step(10.2f) + step(19.2f) };
+        for (int side = 0; side < 2; ++side) {
+            const float k = knee + lifted[side] * Degrees(25);
+            pose.turns[size_t(p.thigh[side])] = Turn(XAxis, -k) * Turn(YAxis, -yaw * 0.15f) * Turn(XAxis, -bend);
+            pose.turns[size_t(p.shin[side])] = Turn(XAxis, 2 * k);
+            pose.turns[size_t(p.foot[side])] = Turn(XAxis, -k);
+        }
+        // Her eyes on the straw while she sweeps; in the pause a look up the street.
+        const float look = Smooth(8.0f, 8.8f, s) - Smooth(9.4f, 10.0f, s);
+        pose.turns[size_t(p.neck)] = Turn(XAxis, sweeping * Degrees(12)) * Turn(YAxis, yaw * 0.2f + look * Degrees(25));
+        pose.turns[size_t(p.head)] = Turn(XAxis, sweeping * Degrees(14)) * Turn(YAxis, yaw * 0.3f + look * Degrees(35));
+
+        // The broom: from the grip down to where the straw meets the boards (or a little
+        // above on the way back), leaning out along her heading turned by the stroke.
+        std::vector<Quaternion> turn;
+        std::vector<Vector3> at;
+        rig.Place(pose, turn, at);
+        const Vector3 pivot = at[size_t(broom)];
+        const float down = std::clamp((pivot.y - lift) / length, 0.0f, 0.999f);
+        const Quaternion facing = Heading(heading + yaw);
+        const Vector3 lean = facing.Rotate(ZAxis) * std::sqrt(1 - down * down) - YAxis * down;
+        const Quaternion held = facing * Arc(-YAxis, lean);
+        pose.turns[size_t(broom)] = held * turn[size_t(p.hips)].Conjugate();
+        // Her hands on the handle, the left at the grip, the right further down, the
+        // elbows out and back.
+        const Vector3 grips[2] = { pivot, pivot + lean * 0.34f };
+        for (int side = 0; side < 2; ++side) {
+            const float x = side == 0 ? 1.0f : -1.0f;
+            const Vector3 shoulder = at[size_t(p.upperArm[side])];
+            const Vector3 wrist = grips[side] - Unit(grips[side] - shoulder, -YAxis) * (0.07f * tall);
+            const Vector3 pole = turn[size_t(p.chest)].Rotate(Vector3(x * 0.8f, -0.5f, -0.4f));
+            Reach(rig, pose, p.upperArm[side], p.forearm[side], p.hand[side], wrist, pole);
+        }
+    });
+}
+
 // --- The horse ---------------------------------------------------------------------------------
 
 struct Horse {
@@ -693,6 +852,7 @@ void BuildFolk(SceneNode& root, const Materials& materials)
     SceneNode* folk = Group(root, "Townsfolk", At(0, 0, 0));
     Sheriff(*folk, materials);
     Walker(*folk, materials);
+    Sweeper(*folk, materials);
     SaddledHorse(*folk, materials);
 }
 

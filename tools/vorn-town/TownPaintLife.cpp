@@ -170,9 +170,9 @@ Canvas DrawFolk()
         0x8A5434, // chestnut coat of the horse
         0x2C2018, // mane, tail and hooves
         0x7A3B2E, // saddle blanket, ox-blood
-        0x7F8C6A, // dress, sage
+        0x56647E, // dress, faded blue calico
         0xD8D0C0, // apron
-        0xC8A860, // broom straw
+        0xA48A52, // broom straw
     };
     const int width = 128, height = 64, column = width / FolkSwatchCount;
     Canvas canvas(width, height);

@@ -92,10 +92,11 @@ std::vector<ShotPlan> Shots()
         { "Camera 11 Wagon", 10.0,
           Arc(Wagon, 6.5f, 1.6f, -1.0f, -2.3f, 4),
           { Wagon + Vector3(0, 1, 0.8f), Wagon + Vector3(0, 1, -0.8f) } },
-        // 12: the hotel's swinging sign, from the street south of the wagon.
+        // 12: the hotel's swinging sign, from the street south of the wagon, and the woman
+        // sweeping the boardwalk under it.
         { "Camera 12 Hotel Sign", 10.0,
-          { { 6.4f, 1.5f, -51 }, { 7.0f, 1.5f, -49 }, { 7.3f, 1.6f, -47 } },
-          { HotelSign + Vector3(0, -0.5f, 0.5f), HotelSign + Vector3(0, -0.5f, -0.5f) } },
+          { { 5.2f, 2.0f, -52 }, { 5.8f, 2.1f, -50 }, { 6.2f, 2.2f, -48.5f } },
+          { HotelSign + Vector3(0.6f, -0.9f, 0.5f), HotelSign + Vector3(0.8f, -0.9f, -0.5f) } },
         // 13: the road out of town to the south, along the telegraph line.
         { "Camera 13 Telegraph Road", 16.0,
           { { 9, 3, -150 }, { 10, 3.5f, -125 }, { 9, 4.5f, -100 } },
