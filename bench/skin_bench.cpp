@@ -3,6 +3,8 @@
 // blend (bone matrices from the bones' transforms, four weighted point transforms per
 // vertex) in the same run. Prints the controller with the form the process chose, the
 // vector and scalar blends alone, and the flat loop; checks that all give the same vertices.
+// Then the town's own figures as a card without vertex programs has them: every bone's
+// track and every mesh skinned on the processor, per frame.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,9 +15,12 @@
 
 #include "engine/animation/SkinBlend.h"
 #include "engine/animation/SkinController.h"
+#include "engine/core/Array.h"
 #include "engine/core/Engine.h"
 #include "engine/scene/SceneNode.h"
 #include "engine/scene/Triangles.h"
+#include "tools/vorn-town/TownKit.h"
+#include "tools/vorn-town/TownSections.h"
 
 using namespace Vorn;
 using Clock = std::chrono::steady_clock;
@@ -151,6 +156,29 @@ int main()
     if (vector)
         std::printf("  vector blend alone    %8.1f us/frame  %.2fx\n", vectorTime, vectorTime / flatTime);
     std::printf("  scalar blend alone    %8.1f us/frame  %.2fx\n", scalarTime, scalarTime / flatTime);
+
+    Pointer<SceneNode> folk = new SceneNode();
+    const Town::Materials noPictures;
+    Town::BuildFolk(*folk, noPictures);
+    Array<Object*> skins(1, 8);
+    folk->CollectObjectsByType(SkinController::TYPE, skins);
+    int32_t folkVertices = 0, folkBones = 0;
+    for (int32_t i = 0; i < skins.GetCount(); ++i) {
+        const SkinController* figure = static_cast<SkinController*>(skins[i]);
+        folkVertices += figure->GetBindVertices() ? figure->GetBindVertices()->GetCount() : 0;
+        folkBones += figure->GetBoneCount();
+    }
+    const double folkStep = 1.0 / 30.0;
+    folk->UpdateGeometricState(folkStep, true);
+    const double folkTime = MicrosecondsPerFrame([&] { folk->UpdateGeometricState(folkStep, true); });
+    const double folkSkinTime = MicrosecondsPerFrame([&] {
+        for (int32_t i = 0; i < skins.GetCount(); ++i)
+            static_cast<SkinController*>(skins[i])->Update(0.0);
+    });
+    std::printf("the town's figures: %d meshes, %d vertices, %d bones\n", skins.GetCount(), folkVertices, folkBones);
+    std::printf("  bones' tracks and skinning  %8.1f us/frame\n", folkTime);
+    std::printf("  skinning alone              %8.1f us/frame\n", folkSkinTime);
+    folk = nullptr;
     Engine::Shutdown();
     return 0;
 }

@@ -36,6 +36,7 @@
 #include "engine/resources/VirtualFile.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Flare.h"
+#include "engine/scene/SceneAuthoring.h"
 #include "engine/scene/SceneNode.h"
 #include "host/SceneSaver.h"
 
@@ -415,28 +416,45 @@ int main(int argc, char** argv)
             if (Effect* effect = static_cast<GeometryNode*>(air[i])->GetEffect())
                 airEffects.push_back(effect);
     }
+    // The townsfolk and the horse (their bones' tracks, their skinning and their drawing),
+    // taken out of the scene for one of the ways below and put back after it.
+    Pointer<Object> folk(root->GetObjectByName(String("Townsfolk")));
+    SceneNode* folkNode = folk && folk->IsKindOf(SceneNode::TYPE) ? static_cast<SceneNode*>(folk.Get()) : nullptr;
+    SceneNode* folkParent = folkNode && folkNode->GetParent() && folkNode->GetParent()->IsKindOf(SceneNode::TYPE)
+                                ? static_cast<SceneNode*>(folkNode->GetParent())
+                                : nullptr;
+    auto drawFolk = [&folkNode, &folkParent](bool on) {
+        if (!folkParent)
+            return;
+        if (on && !folkNode->GetParent())
+            SceneAuthoring::AttachChild(*folkParent, folkNode);
+        else if (!on && folkNode->GetParent())
+            SceneAuthoring::DetachChild(*folkParent, folkNode);
+    };
     // As the saver draws it, frame by frame in turn: as it is; the opaque geometry in the
     // scene's order; ordered by distance layers first; with the state cache off, every
-    // state and binding sent whether or not the device has it; and without the particles
-    // and flares.
+    // state and binding sent whether or not the device has it; without the particles and
+    // flares; and without the figures.
     static const char* const wayNames[] = { "as the saver draws it", "opaque in the scene's order",
                                             "opaque by layers, then states", "the state cache off",
-                                            "no particles or flares drawn" };
-    constexpr int32_t numWays = 5;
+                                            "no particles or flares drawn", "no figures" };
+    constexpr int32_t numWays = 6;
     std::vector<Tally> byWay;
     D3D9Renderer& direct = static_cast<D3D9Renderer&>(renderer);
     auto drawAir = [&airEffects](bool on) {
         for (Effect* effect : airEffects)
             on ? effect->Enable() : effect->Disable();
     };
-    played = played && PlayTour(*saver, renderer, tour, step, byWay, numWays, [&direct, &drawAir](int32_t way) {
+    played = played && PlayTour(*saver, renderer, tour, step, byWay, numWays, [&](int32_t way) {
         direct.SetOpaqueOrder(way == 1 ? 0 : way == 2 ? 2 : 1);
         direct.SetStateCacheEnabled(way != 3);
         drawAir(way != 4);
+        drawFolk(way != 5);
     });
     direct.SetOpaqueOrder(1);
     direct.SetStateCacheEnabled(true);
     drawAir(true);
+    drawFolk(true);
     Tally ways[numWays];
     for (size_t i = 0; i < byWay.size(); ++i)
         ways[i % numWays].Add(byWay[i]);
@@ -459,14 +477,17 @@ int main(int argc, char** argv)
     Row("town (as the saver draws it)", town);
     Row(film ? "town without its film effect" : "town (no film effect found)", plain);
     Row("bare clear and present", bare);
-    std::printf("the same tour, its frames drawn five ways in turn (a frame every %.2f s, each way every fifth;\n"
-                "%d particle systems and flares in the town):\n",
-                step, int(airEffects.size()));
+    std::printf("the same tour, its frames drawn %d ways in turn (a frame every %.2f s, each way in its turn;\n"
+                "%d particle systems and flares in the town; %s):\n",
+                numWays, step, int(airEffects.size()), folkParent ? "the figures under \"Townsfolk\"" : "no figures found");
     for (int32_t way = 0; way < numWays; ++way)
         Row(wayNames[way], ways[way]);
     for (int32_t way = 1; way < numWays; ++way)
         std::printf("  %s / %s: %.1f %% of the frame rate\n", wayNames[0], wayNames[way],
                     ways[way].Fps() > 0 ? 100.0 * ways[0].Fps() / ways[way].Fps() : 0.0);
+    if (folkParent)
+        std::printf("  the figures cost %.1f frames a second of the tour's rate (goal: at most 2)\n",
+                    ways[5].Fps() - ways[0].Fps());
     const Tally runs[4] = { town, plain, bare, sentAll };
     const char* const labels[4] = { "town", "no film", "bare loop", "cache off" };
     std::printf("  town / bare loop: %.1f %% of the frame rate, %.1fx the processor time per frame\n",
