@@ -31,6 +31,8 @@
 #include "engine/animation/TargetLightController.h"
 #include "engine/animation/TextureAnimation.h"
 #include "engine/animation/TextureAnimationController.h"
+#include "engine/animation/NoiseTextureController.h"
+#include "engine/animation/NormalmapTextureController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Stream.h"
 #include "engine/particles/GenParticlesAnimation.h"
@@ -681,6 +683,46 @@ Object* AnimatedEffects()
     return root;
 }
 
+// Clouds of noise made anew every frame, and bumps made from a height picture once, each
+// on a textured quad in front of the camera.
+Object* ProceduralTextures(bool damaged)
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    SceneAuthoring::AttachChild(*root, new Camera(String("Camera01")));
+    Triangles* sky = Mesh("Sky", 2, false);
+    sky->SetTextureCoordinates(0, new Vector2Buffer(4));
+    TextureEffect* clouds = new TextureEffect(String("Clouds"));
+    Texture* noise = new Texture(String("noise"), new Image(String("noise"), damaged ? PixelAlpha : PixelRgba, 8, 8));
+    NoiseTextureController* maker = new NoiseTextureController(String("Maker"));
+    maker->regenerate = true;
+    maker->color = damaged ? Color(inf, -inf, nan, 3e38f) : Color(1, 0.9f, 0.8f, 1);
+    maker->octaves = damaged ? 0x7FFFFFFF : 3;
+    maker->cover = damaged ? 0xFFFFFFFFu : 120;
+    maker->sharpness = damaged ? nan : 0.9f;
+    noise->AttachController(maker);
+    clouds->SetTexture(noise);
+    sky->SetEffect(clouds);
+    SceneAuthoring::AttachChild(*root, sky);
+
+    Triangles* wall = Mesh("Wall", 1, false);
+    wall->SetTextureCoordinates(0, new Vector2Buffer(4));
+    TextureEffect* stones = new TextureEffect(String("Stones"));
+    Texture* bumps = new Texture(String("bumps"), new Image(String("bumps"), damaged ? PixelRgb : PixelAlpha, 4, 4));
+    NormalmapTextureController* relief = new NormalmapTextureController(String("Relief"));
+    relief->bumpScale = damaged ? inf : 3.0f;
+    relief->heightInAlpha = !damaged;
+    bumps->AttachController(relief);
+    stones->SetTexture(bumps);
+    wall->SetEffect(stones);
+    if (damaged) {
+        // Both on nodes, where they have nothing to do.
+        wall->AttachController(new NoiseTextureController(String("Lost")));
+        wall->AttachController(new NormalmapTextureController(String("AlsoLost")));
+    }
+    SceneAuthoring::AttachChild(*root, wall);
+    return root;
+}
+
 // Players on what they cannot drive or playing what they cannot play: a texture player on
 // a colour effect and one playing colour and node keys, a colour player on a sprite effect
 // and on a node, keys of no number and keys without textures.
@@ -984,6 +1026,8 @@ int main(int argc, char** argv)
         { "unknown_bound", Records().Begin(1, "Vorn.SceneNode").NodePart(77).Int(0).Int(0).Int(2).Bytes() },
         { "particles", Saved(Particles()) },
         { "damaged_particles", DamagedParticles() },
+        { "procedural_textures", Saved(ProceduralTextures(false)) },
+        { "damaged_procedural_textures", Saved(ProceduralTextures(true)) },
         { "skinned_arm", Saved(SkinnedArm(false)) },
         { "damaged_skin", Saved(SkinnedArm(true)) },
         { "skin_bones_past_bind_transforms", MiscountedBones() },

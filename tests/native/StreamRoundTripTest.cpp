@@ -26,6 +26,8 @@
 #include "engine/animation/TargetLightController.h"
 #include "engine/animation/TextureAnimation.h"
 #include "engine/animation/TextureAnimationController.h"
+#include "engine/animation/NoiseTextureController.h"
+#include "engine/animation/NormalmapTextureController.h"
 #include "engine/core/Stream.h"
 #include "engine/particles/GenParticlesAnimation.h"
 #include "engine/particles/GenParticlesAnimationController.h"
@@ -743,6 +745,35 @@ const std::map<std::string, RoundTrip>& Table()
                 ASSERT_EQ(loaded.GetFrameCount(), 1);
                 EXPECT_EQ(loaded.GetFrame(0).animation.Get(), loaded.GetAnimation(0));
                 EXPECT_EQ(loaded.GetFrame(0).rate, 2.0);
+            }) } },
+        { "Vorn.NoiseTextureController",
+          { Filled<NoiseTextureController>([](NoiseTextureController& noise) {
+                noise.SetActive(false);
+                noise.regenerate = true;
+                noise.color = Color(0.9f, 0.8f, 0.7f, 0.25f);
+                noise.octaves = 6;
+                noise.cover = 180;
+                noise.sharpness = 0.9f;
+            }),
+            Fields<NoiseTextureController>([](NoiseTextureController& saved, NoiseTextureController& loaded) {
+                EXPECT_FALSE(loaded.IsActive());
+                EXPECT_SAME(regenerate);
+                EXPECT_EQ(loaded.color.r, saved.color.r);
+                EXPECT_EQ(loaded.color.a, saved.color.a);
+                EXPECT_SAME(octaves);
+                EXPECT_SAME(cover);
+                EXPECT_SAME(sharpness);
+                EXPECT_FALSE(loaded.IsGenerated());
+            }) } },
+        { "Vorn.NormalmapTextureController",
+          { Filled<NormalmapTextureController>([](NormalmapTextureController& bump) {
+                bump.bumpScale = 2.5f;
+                bump.heightInAlpha = true;
+            }),
+            Fields<NormalmapTextureController>([](NormalmapTextureController& saved, NormalmapTextureController& loaded) {
+                EXPECT_SAME(bumpScale);
+                EXPECT_SAME(heightInAlpha);
+                EXPECT_FALSE(loaded.IsConverted());
             }) } },
         { "Vorn.ColorAnimationController",
           { Filled<ColorAnimationController>([](ColorAnimationController& controller) {

@@ -26,6 +26,8 @@
 #include "engine/animation/SkinController.h"
 #include "engine/animation/TextureAnimation.h"
 #include "engine/animation/TextureAnimationController.h"
+#include "engine/animation/NoiseTextureController.h"
+#include "engine/animation/NormalmapTextureController.h"
 #include "engine/animation/PostUpdateController.h"
 #include "engine/animation/ScreensaverController.h"
 #include "engine/animation/TargetCameraController.h"
@@ -477,6 +479,20 @@ const ClassRow classRows[] = {
           }
       } },
     { &TextureAnimationController::TYPE, nullptr, nullptr, nullptr },
+    { &NoiseTextureController::TYPE,
+      [](Object& object, std::string& text) {
+          NoiseTextureController& noise = As<NoiseTextureController>(object);
+          text += Format(" octaves=%d cover=%u sharpness=%g color=(%g %g %g %g)%s", noise.octaves, noise.cover,
+                         noise.sharpness, noise.color.r, noise.color.g, noise.color.b, noise.color.a,
+                         noise.regenerate ? " regenerate" : "");
+      },
+      nullptr, nullptr },
+    { &NormalmapTextureController::TYPE,
+      [](Object& object, std::string& text) {
+          NormalmapTextureController& bump = As<NormalmapTextureController>(object);
+          text += Format(" bumpScale=%g%s", bump.bumpScale, bump.heightInAlpha ? " heightInAlpha" : "");
+      },
+      nullptr, nullptr },
     { &ColorAnimationController::TYPE, nullptr, nullptr, nullptr },
     { &TargetCameraController::TYPE,
       [](Object& object, std::string& text) { text += " target=" + Id(As<TargetCameraController>(object).GetTarget()); },
