@@ -16,9 +16,12 @@ RenderList::~RenderList()
 
 void RenderList::Add(Node* node)
 {
-    if (!node || nodes.Find(Pointer<Node>(node)) >= 0)
+    // Held before the search: a node nobody holds yet would otherwise be freed when the
+    // search's own reference to it goes.
+    const Pointer<Node> held(node);
+    if (!node || nodes.Find(held) >= 0)
         return;
-    nodes.Append(Pointer<Node>(node));
+    nodes.Append(held);
 }
 
 void RenderList::Clear()
