@@ -53,15 +53,18 @@ public:
     const Matrix4& GetViewMatrix() const { return viewMatrix; }
     const Matrix4& GetViewProjectionMatrix() const { return viewProjectionMatrix; }
     const Plane& GetFrustumPlane(int32_t plane) const { return frustumPlanes[plane]; }
+    // The perspective for the current renderer's viewport, and the frustum planes of the
+    // view-projection matrix the camera holds now (for a camera whose matrices were set
+    // by hand, as a reflection's are).
+    Matrix4 ComputeProjectionMatrix() const;
+    void ComputeFrustumPlanes();
 
     // Bit 5 (32) near, 16 far, 8 left, 4 right, 2 top, 1 bottom. The renderer sets all
     // ones when it takes the camera and at each frame; every node's OnDraw restores it.
     int32_t planeState = AllPlanes;
 
 protected:
-    Matrix4 ComputeProjectionMatrix() const;
     Matrix4 ComputeViewMatrix() const;
-    void ComputeFrustumPlanes();
 
     float fieldOfView;  // vertical, radians; pi / 4
     float nearDistance; // 0.1

@@ -33,6 +33,8 @@
 #include "engine/animation/TextureAnimationController.h"
 #include "engine/animation/NoiseTextureController.h"
 #include "engine/animation/NormalmapTextureController.h"
+#include "engine/animation/RenderCubeTextureController.h"
+#include "engine/animation/RenderScreenspaceReflectTextureController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Stream.h"
 #include "engine/particles/GenParticlesAnimation.h"
@@ -723,6 +725,55 @@ Object* ProceduralTextures(bool damaged)
     return root;
 }
 
+// A pond that mirrors the scene above it and a brass ball that reflects a cube rendered
+// around it, each drawing a list of the scene's nodes into its texture before the frame.
+// Damaged: the lists name the nodes that draw them, the controllers sit on the wrong kinds
+// of object, and the cube's centre is a camera.
+Object* RenderedTextures(bool damaged)
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    Camera* camera = new Camera(String("Camera01"));
+    SceneAuthoring::AttachChild(*root, camera);
+    SceneNode* town = new SceneNode(String("Town"));
+    SceneAuthoring::AttachChild(*town, Mesh("House", 3, false));
+    town->GetChild(0)->localTransform = At(0, 0, 12);
+    static_cast<Triangles*>(town->GetChild(0))->SetEffect(new ColorEffect(String("Paint")));
+    SceneAuthoring::AttachChild(*root, town);
+
+    Triangles* pond = Mesh("Pond", 4, false);
+    pond->localTransform = At(0, -1, 10);
+    pond->SetTextureCoordinates(0, new Vector2Buffer(4));
+    TextureEffect* surface = new TextureEffect(String("Surface"));
+    Texture* mirrored = new Texture(String("Mirrored"), new Image(String("Mirrored"), PixelRgba, 8, 4));
+    RenderScreenspaceReflectTextureController* mirror = new RenderScreenspaceReflectTextureController(String("Mirror"));
+    mirror->SetPlaneNode(pond);
+    mirror->nodes.Add(town);
+    if (damaged)
+        mirror->nodes.Add(pond);
+    mirrored->AttachController(mirror);
+    surface->SetTexture(mirrored);
+    pond->SetEffect(surface);
+    SceneAuthoring::AttachChild(*root, pond);
+
+    Triangles* ball = Mesh("Ball", 1, false);
+    ball->localTransform = At(2, 0, 10);
+    ball->SetTextureCoordinates(0, new Vector2Buffer(4));
+    TextureEffect* brass = new TextureEffect(String("Brass"));
+    CubeTexture* shine = new CubeTexture(String("Shine"), new VolumeImage(String("Shine"), PixelRgba, 4, 4, 6));
+    RenderCubeTextureController* around = new RenderCubeTextureController(String("Around"));
+    around->regenerate = damaged;
+    around->SetCenterNode(damaged ? static_cast<Node*>(camera) : ball);
+    around->nodes.Add(town);
+    shine->AttachController(around);
+    brass->SetTexture(shine);
+    if (damaged)
+        mirrored->AttachController(new RenderCubeTextureController(String("Astray")));
+    ball->SetEffect(brass);
+    ball->AttachController(new RenderScreenspaceReflectTextureController(String("OnANode")));
+    SceneAuthoring::AttachChild(*root, ball);
+    return root;
+}
+
 // Players on what they cannot drive or playing what they cannot play: a texture player on
 // a colour effect and one playing colour and node keys, a colour player on a sprite effect
 // and on a node, keys of no number and keys without textures.
@@ -1028,6 +1079,8 @@ int main(int argc, char** argv)
         { "damaged_particles", DamagedParticles() },
         { "procedural_textures", Saved(ProceduralTextures(false)) },
         { "damaged_procedural_textures", Saved(ProceduralTextures(true)) },
+        { "rendered_textures", Saved(RenderedTextures(false)) },
+        { "damaged_rendered_textures", Saved(RenderedTextures(true)) },
         { "skinned_arm", Saved(SkinnedArm(false)) },
         { "damaged_skin", Saved(SkinnedArm(true)) },
         { "skin_bones_past_bind_transforms", MiscountedBones() },

@@ -28,6 +28,8 @@
 #include "engine/animation/TextureAnimationController.h"
 #include "engine/animation/NoiseTextureController.h"
 #include "engine/animation/NormalmapTextureController.h"
+#include "engine/animation/RenderCubeTextureController.h"
+#include "engine/animation/RenderScreenspaceReflectTextureController.h"
 #include "engine/core/Stream.h"
 #include "engine/particles/GenParticlesAnimation.h"
 #include "engine/particles/GenParticlesAnimationController.h"
@@ -791,6 +793,35 @@ const std::map<std::string, RoundTrip>& Table()
                 EXPECT_EQ(loaded.GetFrame(0).mode, AnimationFrame::PingPong);
                 EXPECT_EQ(loaded.GetFrame(0).start, 0.25);
             }) } },
+        { "Vorn.RenderCubeTextureController",
+          { Filled<RenderCubeTextureController>([](RenderCubeTextureController& c) {
+                c.SetActive(false);
+                c.regenerate = true;
+                SceneNode* street = new SceneNode(String("street"));
+                c.nodes.Add(street);
+                c.nodes.Add(new SceneNode(String("sky")));
+                c.SetCenterNode(street); // held through the list
+            }),
+            Fields<RenderCubeTextureController>([](RenderCubeTextureController&, RenderCubeTextureController& loaded) {
+                EXPECT_FALSE(loaded.IsActive());
+                EXPECT_TRUE(loaded.regenerate);
+                ASSERT_EQ(loaded.nodes.GetCount(), 2);
+                EXPECT_STREQ(loaded.nodes.Get(1)->GetName().GetBuffer(), "sky");
+                EXPECT_EQ(loaded.GetCenterNode(), loaded.nodes.Get(0));
+                EXPECT_FALSE(loaded.IsRendered());
+            }) } },
+        { "Vorn.RenderScreenspaceReflectTextureController",
+          { Filled<RenderScreenspaceReflectTextureController>([](RenderScreenspaceReflectTextureController& c) {
+                SceneNode* pond = new SceneNode(String("pond"));
+                c.nodes.Add(pond);
+                c.SetPlaneNode(pond);
+            }),
+            Fields<RenderScreenspaceReflectTextureController>(
+                [](RenderScreenspaceReflectTextureController&, RenderScreenspaceReflectTextureController& loaded) {
+                    ASSERT_EQ(loaded.nodes.GetCount(), 1);
+                    EXPECT_STREQ(loaded.nodes.Get(0)->GetName().GetBuffer(), "pond");
+                    EXPECT_EQ(loaded.GetPlaneNode(), loaded.nodes.Get(0));
+                }) } },
         { "Vorn.TargetCameraController",
           { Filled<TargetCameraController>([](TargetCameraController& c) { c.SetActive(false); }),
             Fields<TargetCameraController>([](TargetCameraController&, TargetCameraController& loaded) {

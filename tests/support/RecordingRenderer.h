@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "engine/resources/Image.h"
 #include "engine/resources/Buffer.h"
 #include "engine/resources/ModuleManager.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/GeometryNode.h"
 
 namespace Vorn {
@@ -50,7 +52,11 @@ public:
         screen.push_back("geometry " + std::string(node ? node->GetName().GetBuffer() : "?"));
         if (node && !DrawStaysInside(*node))
             overreachingDraws.push_back(node->GetName().GetBuffer());
+        if (onDraw)
+            onDraw();
     }
+    // Called at every draw of the current geometry, to look at the state it is drawn in.
+    std::function<void()> onDraw;
     // The streams and indices the pass being applied binds for its draws.
     void SetPositionStream(Buffer* buffer) override { boundPositions = buffer; }
     void SetIndices(IntBuffer* buffer) override { boundIndices = buffer; }
@@ -107,6 +113,32 @@ public:
             targets.empty() ? std::array<float, 2>{ float(windowWidth), float(windowHeight) } : targets.back();
         viewport = { 0, 0, size[0], size[1] };
     }
+    // A cube face as target: "cube FACE" / "cube none", sized as the cube's image. When a
+    // face is let go of, the camera it was drawn with is noted in faceCameras.
+    void SetCubeRenderTarget(int32_t face, CubeTexture* texture) override
+    {
+        if (texture) {
+            const Image* image = texture->GetImage();
+            targets.push_back({ image ? float(image->GetWidth()) : 0.0f, image ? float(image->GetHeight()) : 0.0f });
+            screen.push_back("cube " + std::to_string(face));
+        } else {
+            if (!targets.empty())
+                targets.pop_back();
+            screen.push_back("cube none");
+            if (const Camera* camera = GetCamera())
+                faceCameras.push_back({ face, camera->GetWorldPosition(), camera->GetWorldDirection(),
+                                        camera->GetWorldUp(), camera->GetFieldOfView() });
+        }
+        const std::array<float, 2> size =
+            targets.empty() ? std::array<float, 2>{ float(windowWidth), float(windowHeight) } : targets.back();
+        viewport = { 0, 0, size[0], size[1] };
+    }
+    struct FaceCamera {
+        int32_t face;
+        Vector3 position, direction, up;
+        float fieldOfView;
+    };
+    std::vector<FaceCamera> faceCameras;
     int Clear(int32_t flags, const Color& color, float depth, int32_t stencil) override
     {
         screen.push_back("clear");

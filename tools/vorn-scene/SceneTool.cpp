@@ -28,6 +28,8 @@
 #include "engine/animation/TextureAnimationController.h"
 #include "engine/animation/NoiseTextureController.h"
 #include "engine/animation/NormalmapTextureController.h"
+#include "engine/animation/RenderCubeTextureController.h"
+#include "engine/animation/RenderScreenspaceReflectTextureController.h"
 #include "engine/animation/PostUpdateController.h"
 #include "engine/animation/ScreensaverController.h"
 #include "engine/animation/TargetCameraController.h"
@@ -479,6 +481,29 @@ const ClassRow classRows[] = {
           }
       } },
     { &TextureAnimationController::TYPE, nullptr, nullptr, nullptr },
+    { &RenderCubeTextureController::TYPE,
+      [](Object& object, std::string& text) {
+          RenderCubeTextureController& cube = As<RenderCubeTextureController>(object);
+          text += " center=" + Id(cube.GetCenterNode()) + Format(" nodes=%d%s", cube.nodes.GetCount(),
+                                                                 cube.regenerate ? " regenerate" : "");
+      },
+      [](Object& object, Owned& owned) {
+          RenderCubeTextureController& cube = As<RenderCubeTextureController>(object);
+          for (int32_t i = 0; i < cube.nodes.GetCount(); ++i)
+              Add(owned, "node", cube.nodes.Get(i));
+      },
+      nullptr },
+    { &RenderScreenspaceReflectTextureController::TYPE,
+      [](Object& object, std::string& text) {
+          RenderScreenspaceReflectTextureController& mirror = As<RenderScreenspaceReflectTextureController>(object);
+          text += " plane=" + Id(mirror.GetPlaneNode()) + Format(" nodes=%d", mirror.nodes.GetCount());
+      },
+      [](Object& object, Owned& owned) {
+          RenderScreenspaceReflectTextureController& mirror = As<RenderScreenspaceReflectTextureController>(object);
+          for (int32_t i = 0; i < mirror.nodes.GetCount(); ++i)
+              Add(owned, "node", mirror.nodes.Get(i));
+      },
+      nullptr },
     { &NoiseTextureController::TYPE,
       [](Object& object, std::string& text) {
           NoiseTextureController& noise = As<NoiseTextureController>(object);
