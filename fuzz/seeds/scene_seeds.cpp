@@ -727,9 +727,10 @@ Object* ProceduralTextures(bool damaged)
 
 // A pond that mirrors the scene above it and a brass ball that reflects a cube rendered
 // around it, each drawing a list of the scene's nodes into its texture before the frame.
-// Damaged: the lists name the nodes that draw them, the controllers sit on the wrong kinds
-// of object, and the cube's centre is a camera.
-Object* RenderedTextures(bool damaged)
+// Damaged: the pond's list names the pond itself (a loop of ownership the loader must
+// refuse), the controllers sit on the wrong kinds of object, and the cube's centre is a
+// camera.
+std::string RenderedTextures(bool damaged)
 {
     SceneNode* root = new SceneNode(String("Root"));
     Camera* camera = new Camera(String("Camera01"));
@@ -771,7 +772,11 @@ Object* RenderedTextures(bool damaged)
     ball->SetEffect(brass);
     ball->AttachController(new RenderScreenspaceReflectTextureController(String("OnANode")));
     SceneAuthoring::AttachChild(*root, ball);
-    return root;
+    const Pointer<Object> keep(root);
+    std::string bytes = Saved(root);
+    // The loop written, it is opened again so that the scene can be freed here.
+    mirror->nodes.Clear();
+    return bytes;
 }
 
 // Players on what they cannot drive or playing what they cannot play: a texture player on
@@ -1079,8 +1084,8 @@ int main(int argc, char** argv)
         { "damaged_particles", DamagedParticles() },
         { "procedural_textures", Saved(ProceduralTextures(false)) },
         { "damaged_procedural_textures", Saved(ProceduralTextures(true)) },
-        { "rendered_textures", Saved(RenderedTextures(false)) },
-        { "damaged_rendered_textures", Saved(RenderedTextures(true)) },
+        { "rendered_textures", RenderedTextures(false) },
+        { "damaged_rendered_textures", RenderedTextures(true) },
         { "skinned_arm", Saved(SkinnedArm(false)) },
         { "damaged_skin", Saved(SkinnedArm(true)) },
         { "skin_bones_past_bind_transforms", MiscountedBones() },
