@@ -69,3 +69,30 @@
     "mov r5.y, v0.y\n"                                                                                                 \
     "add r5.z, v0.z, r4.y\n"                                                                                           \
     "mov r5.w, " halves ".z\n"
+
+// Register use of the reflection programs: c0-c7 as above, c8 the colour, c9 the eye in
+// model space, c10 (fog density, fog exponent, sway amplitude, sway speed), c11 the sway
+// state when wind is on. The plain programs define c11 = (2, e); the sway programs move
+// every constant of the sway one register up and define c13 = (0.6, 2, e).
+#define VORN_REFLECTION_CONSTANTS "def c11, 2, 2.71828, 0, 0\n"
+#define VORN_REFLECTION_SWAY_CONSTANTS                                                                                 \
+    "def c12, 0.50770003, 0.421, 1.31415, 0.30000001\n"                                                                \
+    "def c13, 0.6, 2, 2.71828, 0\n"                                                                                    \
+    "def c14, 0, 0.5, 1, 0\n"                                                                                          \
+    "def c15, 0.25, -9, 0.75, 0.15915494\n"                                                                            \
+    "def c16, 24.980804, -24.980804, -60.145809, 60.145809\n"                                                          \
+    "def c17, 85.453789, -85.453789, -64.939354, 64.939354\n"                                                          \
+    "def c18, 19.739208, -19.739208, -1, 1\n"
+#define VORN_REFLECTION_SWAY VORN_SWAY_USING("c11", "c12", "c13", "c14", "c15", "c16", "c17", "c18")
+
+// The view direction I = normalize(position - eye) reflected about the normal input v3
+// (used as it comes, not normalised): I - 2 (I.N) N, written to `output`.xyz; `two` is a
+// constant component holding 2.
+#define VORN_REFLECT(position, two, output)                                                                            \
+    "add r6.xyz, " position ", -c9\n"                                                                                  \
+    "dp3 r6.w, r6, r6\n"                                                                                               \
+    "rsq r6.w, r6.w\n"                                                                                                 \
+    "mul r6.xyz, r6, r6.w\n"                                                                                           \
+    "dp3 r7.x, r6, v3\n"                                                                                               \
+    "mul r7.x, r7.x, " two "\n"                                                                                        \
+    "mad " output ".xyz, -r7.x, v3, r6\n"

@@ -179,19 +179,13 @@ void LightmapTextureEffect::CollectObjectsByType(const Rtti& type, Array<Object*
 
 int LightmapTextureEffect::Save(Stream& stream)
 {
-    const char* const name = GetName().GetBuffer();
     if (TextureEffect::Save(stream) != 0) {
-        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name, GetID());
+        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", GetName().GetBuffer(), GetID());
         return StatusFailed;
     }
-    if (stream.WriteObject(lightmap.Get()) != 0) {
-        LogError("Невозможно сохранить текстуру. Имя[%s] ID[%d]", name, GetID());
+    if (SaveMapLink(stream, *this, lightmap.Get(), "текстуру") != 0 ||
+        SaveCoordinateSet(stream, *this, lightmapCoordinateSet) != 0)
         return StatusFailed;
-    }
-    if (stream.WriteInt32(lightmapCoordinateSet) != 0) {
-        LogError("Невозможно сохранить номер набора текстурных координат. Имя[%s] ID[%d]", name, GetID());
-        return StatusFailed;
-    }
     return StatusOk;
 }
 
@@ -202,16 +196,12 @@ int LightmapTextureEffect::Load(Stream& stream)
         return StatusFailed;
     }
     BaseTexture* loaded = nullptr;
-    if (stream.ReadOwnedObject(loaded) != 0) {
-        LogError("Невозможно загрузить текстуру. ID[%d] Имя[%s]", GetID(), GetName().GetBuffer());
+    if (LoadMapLink(stream, *this, loaded, "текстуру") != 0)
         return StatusFailed;
-    }
     SetLightmap(loaded);
     int32_t set = 0;
-    if (stream.ReadInt32(set) != 0) {
-        LogError("Невозможно загрузить номер набора текстурных координат. ID[%d] Имя[%s]", GetID(), GetName().GetBuffer());
+    if (LoadCoordinateSet(stream, *this, set) != 0)
         return StatusFailed;
-    }
     SetLightmapCoordinateSet(set);
     return StatusOk;
 }

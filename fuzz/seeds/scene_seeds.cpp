@@ -40,7 +40,13 @@
 #include "engine/particles/SpriteParticleSystem.h"
 #include "engine/particles/TrianglesEmitter.h"
 #include "engine/render/ColorEffect.h"
+#include "engine/render/GlossReflectiveCubeTextureEffect.h"
+#include "engine/render/GlossmapTextureEffect.h"
 #include "engine/render/LightmapTextureEffect.h"
+#include "engine/render/NormalmapLightmapTextureEffect.h"
+#include "engine/render/NormalmapTextureEffect.h"
+#include "engine/render/ParallaxTextureEffect.h"
+#include "engine/render/ReflectiveCubeTextureEffect.h"
 #include "engine/render/PostRenderEffect.h"
 #include "engine/render/SpriteEffect.h"
 #include "engine/render/TextureEffect.h"
@@ -126,32 +132,83 @@ Object* Effects(bool damaged)
     return root;
 }
 
-// Saved as a lightmapped effect whose lightmap coordinate set is negative, as only a
-// damaged file holds it.
+// Saved with a lightmap coordinate set that is negative and a glossmap set past the
+// eight, as only a damaged file holds them.
 struct UnclampedLightmapEffect : LightmapTextureEffect {
     explicit UnclampedLightmapEffect(const String& effectName) : LightmapTextureEffect(effectName)
     {
         lightmapCoordinateSet = -7;
     }
 };
+struct UnclampedGlossReflectiveEffect : GlossReflectiveCubeTextureEffect {
+    explicit UnclampedGlossReflectiveEffect(const String& effectName) : GlossReflectiveCubeTextureEffect(effectName)
+    {
+        glossmapCoordinateSet = 1000;
+    }
+};
 
-// The material effects over meshes with two coordinate sets; `damaged` stores coordinate
-// sets out of range and leaves the maps out.
+Texture* SmallTexture(const char* name)
+{
+    return new Texture(String(name), new Image(String(name), PixelRgb, 2, 2));
+}
+
+// A mesh with positions, normals and two coordinate sets under the effect.
+void AddMaterialMesh(SceneNode& root, const char* name, float size, GeometryNodeEffect* effect)
+{
+    Triangles* mesh = Mesh(name, size, false);
+    mesh->SetTextureCoordinates(0, new Vector2Buffer(4));
+    mesh->SetTextureCoordinates(1, new Vector2Buffer(4));
+    mesh->SetEffect(effect);
+    SceneAuthoring::AttachChild(root, mesh);
+}
+
+// Every material effect over its own mesh; `damaged` stores coordinate sets out of range,
+// leaves the maps out, gives the reflection a flat texture for a cube and parallax values
+// that are no number.
 Object* Materials(bool damaged)
 {
     SceneNode* root = new SceneNode(String("Root"));
-    Triangles* wall = Mesh("Store Wall", 4, false);
-    wall->SetTextureCoordinates(0, new Vector2Buffer(4));
-    wall->SetTextureCoordinates(1, new Vector2Buffer(4));
     LightmapTextureEffect* lit = damaged ? new UnclampedLightmapEffect(String("Store Light")) : new LightmapTextureEffect(String("Store Light"));
-    lit->SetTexture(new Texture(String("Textures\\planks.jpg"), new Image(String("planks"), PixelRgb, 2, 2)));
+    lit->SetTexture(SmallTexture("Textures\\planks.jpg"));
     if (!damaged) {
-        lit->SetLightmap(new Texture(String("Lightmaps\\store.tga"), new Image(String("store"), PixelRgb, 2, 2)));
+        lit->SetLightmap(SmallTexture("Lightmaps\\store.tga"));
         lit->SetLightmapCoordinateSet(1);
     }
     lit->SetWindEnabled(damaged);
-    wall->SetEffect(lit);
-    SceneAuthoring::AttachChild(*root, wall);
+    AddMaterialMesh(*root, "Store Wall", 4, lit);
+
+    NormalmapTextureEffect* bumps = new NormalmapTextureEffect(String("Bumps"));
+    bumps->SetNormalmap(damaged ? nullptr : SmallTexture("Textures\\bumps.tga"));
+    bumps->SetNormalmapCoordinateSet(1);
+    AddMaterialMesh(*root, "Rock", 2, bumps);
+
+    GlossmapTextureEffect* shine = new GlossmapTextureEffect(String("Shine"));
+    shine->SetGlossmap(SmallTexture("Textures\\shine.tga"));
+    AddMaterialMesh(*root, "Bottle", 1, shine);
+
+    ParallaxTextureEffect* relief = new ParallaxTextureEffect(String("Relief"));
+    relief->SetNormalmap(SmallTexture("Textures\\relief.tga"));
+    relief->parallaxScale = damaged ? nan : 0.04f;
+    relief->parallaxBias = damaged ? -inf : 0.02f;
+    AddMaterialMesh(*root, "Bricks", 3, relief);
+
+    NormalmapLightmapTextureEffect* both = new NormalmapLightmapTextureEffect(String("Lit Bumps"));
+    both->SetLightmap(SmallTexture("Lightmaps\\bank.tga"));
+    both->SetNormalmap(SmallTexture("Textures\\stone.tga"));
+    both->SetNormalmapCoordinateSet(damaged ? 0 : 1);
+    AddMaterialMesh(*root, "Bank Wall", 4, both);
+
+    ReflectiveCubeTextureEffect* mirror = new ReflectiveCubeTextureEffect(String("Window"));
+    mirror->SetCubeTexture(damaged ? static_cast<BaseTexture*>(SmallTexture("Textures\\flat.tga"))
+                                   : new CubeTexture(String("Textures\\sky.cube")));
+    mirror->SetWindEnabled(true);
+    AddMaterialMesh(*root, "Window Pane", 1, mirror);
+
+    GlossReflectiveCubeTextureEffect* trough = damaged ? new UnclampedGlossReflectiveEffect(String("Trough"))
+                                                       : new GlossReflectiveCubeTextureEffect(String("Trough"));
+    trough->SetCubeTexture(new CubeTexture(String("Textures\\sky.cube")));
+    trough->SetGlossmap(SmallTexture("Textures\\wet.tga"));
+    AddMaterialMesh(*root, "Trough Water", 2, trough);
     return root;
 }
 

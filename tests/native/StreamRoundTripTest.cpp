@@ -34,7 +34,13 @@
 #include "engine/particles/SpriteParticleSystem.h"
 #include "engine/particles/TrianglesEmitter.h"
 #include "engine/render/ColorEffect.h"
+#include "engine/render/GlossReflectiveCubeTextureEffect.h"
+#include "engine/render/GlossmapTextureEffect.h"
 #include "engine/render/LightmapTextureEffect.h"
+#include "engine/render/NormalmapLightmapTextureEffect.h"
+#include "engine/render/NormalmapTextureEffect.h"
+#include "engine/render/ParallaxTextureEffect.h"
+#include "engine/render/ReflectiveCubeTextureEffect.h"
 #include "engine/render/RenderStateBlock.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
@@ -412,6 +418,80 @@ const std::map<std::string, RoundTrip>& Table()
                 ASSERT_NE(loaded.GetLightmap(), nullptr);
                 EXPECT_EQ(loaded.GetTexture()->GetName(), String("Textures\\plank.jpg"));
                 EXPECT_EQ(loaded.GetLightmap()->GetName(), String("Lightmaps\\store.tga"));
+            }) } },
+        { "Vorn.NormalmapTextureEffect",
+          { Filled<NormalmapTextureEffect>([](NormalmapTextureEffect& e) {
+                e.SetTexture(new Texture(String("Textures\\plank.jpg")));
+                e.SetNormalmap(new Texture(String("bumps.tga")));
+                e.SetNormalmapCoordinateSet(5);
+            }),
+            Fields<NormalmapTextureEffect>([](NormalmapTextureEffect&, NormalmapTextureEffect& loaded) {
+                EXPECT_EQ(loaded.GetNormalmapCoordinateSet(), 5);
+                ASSERT_NE(loaded.GetTexture(), nullptr);
+                ASSERT_NE(loaded.GetNormalmap(), nullptr);
+                EXPECT_EQ(loaded.GetNormalmap()->GetName(), String("bumps.tga"));
+            }) } },
+        { "Vorn.GlossmapTextureEffect",
+          { Filled<GlossmapTextureEffect>([](GlossmapTextureEffect& e) {
+                e.SetTexture(new Texture(String("Textures\\plank.jpg")));
+                e.SetGlossmap(new Texture(String("shine.tga")));
+                e.SetGlossmapCoordinateSet(5);
+            }),
+            Fields<GlossmapTextureEffect>([](GlossmapTextureEffect&, GlossmapTextureEffect& loaded) {
+                EXPECT_EQ(loaded.GetGlossmapCoordinateSet(), 5);
+                ASSERT_NE(loaded.GetTexture(), nullptr);
+                ASSERT_NE(loaded.GetGlossmap(), nullptr);
+                EXPECT_EQ(loaded.GetGlossmap()->GetName(), String("shine.tga"));
+            }) } },
+        { "Vorn.ParallaxTextureEffect",
+          { Filled<ParallaxTextureEffect>([](ParallaxTextureEffect& e) {
+                e.SetNormalmap(new Texture(String("relief.tga")));
+                e.SetNormalmapCoordinateSet(1);
+                e.parallaxScale = 0.04f;
+                e.parallaxBias = 0.02f;
+            }),
+            Fields<ParallaxTextureEffect>([](ParallaxTextureEffect& saved, ParallaxTextureEffect& loaded) {
+                EXPECT_SAME(parallaxScale);
+                EXPECT_SAME(parallaxBias);
+                EXPECT_EQ(loaded.GetNormalmapCoordinateSet(), 1);
+                ASSERT_NE(loaded.GetNormalmap(), nullptr);
+            }) } },
+        { "Vorn.NormalmapLightmapTextureEffect",
+          { Filled<NormalmapLightmapTextureEffect>([](NormalmapLightmapTextureEffect& e) {
+                e.SetLightmap(new Texture(String("light.tga")));
+                e.SetLightmapCoordinateSet(1);
+                e.SetNormalmap(new Texture(String("bumps.tga")));
+                e.SetNormalmapCoordinateSet(2);
+            }),
+            Fields<NormalmapLightmapTextureEffect>([](NormalmapLightmapTextureEffect&, NormalmapLightmapTextureEffect& loaded) {
+                EXPECT_EQ(loaded.GetLightmapCoordinateSet(), 1);
+                EXPECT_EQ(loaded.GetNormalmapCoordinateSet(), 2);
+                ASSERT_NE(loaded.GetLightmap(), nullptr);
+                ASSERT_NE(loaded.GetNormalmap(), nullptr);
+                EXPECT_EQ(loaded.GetLightmap()->GetName(), String("light.tga"));
+                EXPECT_EQ(loaded.GetNormalmap()->GetName(), String("bumps.tga"));
+            }) } },
+        { "Vorn.ReflectiveCubeTextureEffect",
+          { Filled<ReflectiveCubeTextureEffect>([](ReflectiveCubeTextureEffect& e) {
+                e.color = Color(0.5f, 0.5f, 1.0f, 1.0f);
+                e.SetCubeTexture(new CubeTexture(String("sky.cube")));
+            }),
+            Fields<ReflectiveCubeTextureEffect>([](ReflectiveCubeTextureEffect& saved, ReflectiveCubeTextureEffect& loaded) {
+                EXPECT_SAME(color);
+                ASSERT_NE(loaded.GetCubeTexture(), nullptr);
+                EXPECT_TRUE(loaded.GetCubeTexture()->IsKindOf(CubeTexture::TYPE));
+            }) } },
+        { "Vorn.GlossReflectiveCubeTextureEffect",
+          { Filled<GlossReflectiveCubeTextureEffect>([](GlossReflectiveCubeTextureEffect& e) {
+                e.SetCubeTexture(new CubeTexture(String("sky.cube")));
+                e.SetGlossmap(new Texture(String("shine.tga")));
+                e.SetGlossmapCoordinateSet(6);
+            }),
+            Fields<GlossReflectiveCubeTextureEffect>([](GlossReflectiveCubeTextureEffect&, GlossReflectiveCubeTextureEffect& loaded) {
+                ASSERT_NE(loaded.GetCubeTexture(), nullptr);
+                ASSERT_NE(loaded.GetGlossmap(), nullptr);
+                EXPECT_EQ(loaded.GetGlossmap()->GetName(), String("shine.tga"));
+                EXPECT_EQ(loaded.GetGlossmapCoordinateSet(), 6);
             }) } },
         { "Vorn.SpriteEffect",
           { Filled<SpriteEffect>([](SpriteEffect& e) {
