@@ -71,7 +71,7 @@ protected:
     // writes c0-c3 world x view x projection, c4-c7 world x view and `vectorCount`
     // registers from c8, then (amplitude, speed, time, 0) in the register after them when
     // wind is on, and binds the pixel program. At most MaxModelVectors registers.
-    static constexpr int32_t MaxModelVectors = 8;
+    static constexpr int32_t MaxModelVectors = 12;
     int ApplyModelConstants(Renderer& renderer, const float* vectors, int32_t vectorCount);
     // The skinned counterpart: binds the skin's bind-pose vertices, weights and bone
     // indices as the position and blend streams (after any streams the pass bound before),

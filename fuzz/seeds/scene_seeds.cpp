@@ -47,6 +47,7 @@
 #include "engine/render/NormalmapTextureEffect.h"
 #include "engine/render/ParallaxTextureEffect.h"
 #include "engine/render/ReflectiveCubeTextureEffect.h"
+#include "engine/render/Texture1DLEffect.h"
 #include "engine/render/PostRenderEffect.h"
 #include "engine/render/SpriteEffect.h"
 #include "engine/render/TextureEffect.h"
@@ -209,6 +210,16 @@ Object* Materials(bool damaged)
     trough->SetCubeTexture(new CubeTexture(String("Textures\\sky.cube")));
     trough->SetGlossmap(SmallTexture("Textures\\wet.tga"));
     AddMaterialMesh(*root, "Trough Water", 2, trough);
+
+    // A lit sign: the light is a node of the scene that the effect refers to.
+    Light* sun = new Light(LightDirectional, String("Sun"));
+    sun->diffuse = Color(1, 0.9f, 0.7f, 1);
+    SceneAuthoring::AttachChild(*root, sun);
+    Texture1DLEffect* paint = new Texture1DLEffect(String("Lit Paint"));
+    paint->SetTexture(SmallTexture("Textures\\sign.tga"));
+    paint->SetLight(damaged ? nullptr : sun);
+    paint->specularPower = damaged ? nan : 8;
+    AddMaterialMesh(*root, "Sign Board", 2, paint);
     return root;
 }
 

@@ -41,6 +41,7 @@
 #include "engine/render/NormalmapTextureEffect.h"
 #include "engine/render/ParallaxTextureEffect.h"
 #include "engine/render/ReflectiveCubeTextureEffect.h"
+#include "engine/render/Texture1DLEffect.h"
 #include "engine/render/RenderStateBlock.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
@@ -492,6 +493,21 @@ const std::map<std::string, RoundTrip>& Table()
                 ASSERT_NE(loaded.GetGlossmap(), nullptr);
                 EXPECT_EQ(loaded.GetGlossmap()->GetName(), String("shine.tga"));
                 EXPECT_EQ(loaded.GetGlossmapCoordinateSet(), 6);
+            }) } },
+        { "Vorn.Texture1DLEffect",
+          { Filled<Texture1DLEffect>([](Texture1DLEffect& e) {
+                e.materialSpecular = Color(0.5f, 0.5f, 0.5f, 1.0f);
+                e.specularPower = 16.0f;
+                Light* lamp = new Light(LightWorldDirectional, String("lamp"));
+                lamp->diffuse = Color(1.0f, 0.9f, 0.8f, 1.0f);
+                e.SetLight(lamp);
+            }),
+            Fields<Texture1DLEffect>([](Texture1DLEffect& saved, Texture1DLEffect& loaded) {
+                EXPECT_SAME(materialSpecular);
+                EXPECT_SAME(specularPower);
+                ASSERT_NE(loaded.GetLight(), nullptr);
+                EXPECT_EQ(loaded.GetLight()->GetName(), String("lamp"));
+                EXPECT_EQ(loaded.GetLight()->diffuse.g, 0.9f);
             }) } },
         { "Vorn.SpriteEffect",
           { Filled<SpriteEffect>([](SpriteEffect& e) {

@@ -61,6 +61,7 @@
 #include "engine/render/SceneNodeEffect.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "engine/render/Texture1DLEffect.h"
 #include "engine/render/SpriteEffect.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/resources/Buffer.h"
@@ -417,6 +418,9 @@ const ClassRow classRows[] = {
           text += Format(" glossmapUvSet=%d", As<GlossReflectiveCubeTextureEffect>(object).GetGlossmapCoordinateSet());
       },
       [](Object& object, Owned& owned) { Add(owned, "glossmap", As<GlossReflectiveCubeTextureEffect>(object).GetGlossmap()); }, nullptr },
+    { &Texture1DLEffect::TYPE,
+      [](Object& object, std::string& text) { text += " light=" + Id(As<Texture1DLEffect>(object).GetLight()); },
+      nullptr, nullptr },
     { &SpriteEffect::TYPE, nullptr,
       [](Object& object, Owned& owned) { Add(owned, "texture", As<SpriteEffect>(object).GetTexture()); }, nullptr },
     { &PostRenderEffect::TYPE,
