@@ -76,25 +76,44 @@ void GeometryShaderPass::SetVectorConstant(Renderer& renderer, int32_t reg, floa
 
 int GeometryShaderPass::ApplyPlainConstants(Renderer& renderer, const Color& color)
 {
-    const GeometryNode* geometry = renderer.GetCurrentGeometry();
-    const Camera* camera = renderer.GetCamera();
-    if (!effect || !geometry || !camera)
+    if (!effect)
         return StatusMissing;
-    renderer.SetVertexShader(vertexShader.Get());
-    // c0 to c9 are consecutive, so they go to the device in one call per draw.
-    const Matrix4 worldView = geometry->worldTransform.ToMatrix() * camera->GetViewMatrix();
-    const Matrix4 matrices[2] = { (worldView * camera->GetProjectionMatrix()).Transposed(), worldView.Transposed() };
-    float constants[4 * 10];
-    std::memcpy(constants, matrices[0].m, sizeof matrices[0].m);
-    std::memcpy(constants + 16, matrices[1].m, sizeof matrices[1].m);
     const float vectors[8] = { color.r,           color.g,           color.b,                 color.a,
                                effect->fogDensity, effect->fogExponent, effect->windAmplitude, effect->windSpeed };
-    std::memcpy(constants + 32, vectors, sizeof vectors);
-    renderer.SetVertexShaderConstants(0, constants, 10);
+    return ApplyModelConstants(renderer, vectors, 2);
+}
+
+int GeometryShaderPass::ApplyModelConstants(Renderer& renderer, const float* vectors, int32_t vectorCount)
+{
+    const GeometryNode* geometry = renderer.GetCurrentGeometry();
+    const Camera* camera = renderer.GetCamera();
+    if (!effect || !geometry || !camera || vectorCount < 0 || vectorCount > MaxModelVectors)
+        return StatusMissing;
+    renderer.SetVertexShader(vertexShader.Get());
+    // The matrices and the vectors after them are consecutive, so they go to the device in
+    // one call per draw.
+    const Matrix4 worldView = geometry->worldTransform.ToMatrix() * camera->GetViewMatrix();
+    const Matrix4 matrices[2] = { (worldView * camera->GetProjectionMatrix()).Transposed(), worldView.Transposed() };
+    float constants[4 * (8 + MaxModelVectors)];
+    std::memcpy(constants, matrices[0].m, sizeof matrices[0].m);
+    std::memcpy(constants + 16, matrices[1].m, sizeof matrices[1].m);
+    if (vectorCount > 0)
+        std::memcpy(constants + 32, vectors, sizeof(float) * 4 * size_t(vectorCount));
+    renderer.SetVertexShaderConstants(0, constants, 8 + vectorCount);
     if (effect->IsWindEnabled())
-        SetVectorConstant(renderer, 10, effect->windAmplitude, effect->windSpeed, effect->windTime, 0.0f);
+        SetVectorConstant(renderer, 8 + vectorCount, effect->windAmplitude, effect->windSpeed, effect->windTime, 0.0f);
     renderer.SetPixelShader(pixelShader.Get());
     return StatusOk;
+}
+
+Vector4 GeometryShaderPass::EyeInModelSpace(const Renderer& renderer)
+{
+    const GeometryNode* geometry = renderer.GetCurrentGeometry();
+    const Camera* camera = renderer.GetCamera();
+    if (!geometry || !camera)
+        return Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+    const Vector3 eye = geometry->worldTransform.ToMatrix().Inverse().TransformPoint(camera->GetWorldPosition());
+    return Vector4(eye.x, eye.y, eye.z, 1.0f);
 }
 
 int GeometryShaderPass::ApplySkinnedConstants(Renderer& renderer, const Color& color)

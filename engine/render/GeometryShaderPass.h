@@ -12,7 +12,8 @@
 
 namespace Vorn {
 
-class Matrix4;
+struct Matrix4;
+struct Vector4;
 class Renderer;
 
 // Program texts of one variant, indexed by ShaderLevel (0 for 1.x, 1 for 2.0, 2 for 3.0).
@@ -51,6 +52,9 @@ public:
     // registers each, since the programs multiply a row vector by the registers' rows.
     static void SetMatrixConstants(Renderer& renderer, int32_t firstRegister, const Matrix4& matrix);
     static void SetVectorConstant(Renderer& renderer, int32_t reg, float x, float y, float z, float w);
+    // The eye (the camera's world position) in the current geometry's model space, w = 1;
+    // the origin when there is no geometry or camera.
+    static Vector4 EyeInModelSpace(const Renderer& renderer);
 
 protected:
     // The variant for the effect's options; sway wins over skinning.
@@ -63,6 +67,12 @@ protected:
     // state when wind is on) for the current geometry and camera, then binds the pixel
     // program. Non-zero when there is no geometry or camera to draw with.
     int ApplyPlainConstants(Renderer& renderer, const Color& color);
+    // The same shape with other registers after the matrices: binds the vertex program,
+    // writes c0-c3 world x view x projection, c4-c7 world x view and `vectorCount`
+    // registers from c8, then (amplitude, speed, time, 0) in the register after them when
+    // wind is on, and binds the pixel program. At most MaxModelVectors registers.
+    static constexpr int32_t MaxModelVectors = 12;
+    int ApplyModelConstants(Renderer& renderer, const float* vectors, int32_t vectorCount);
     // The skinned counterpart: binds the skin's bind-pose vertices, weights and bone
     // indices as the position and blend streams (after any streams the pass bound before),
     // the vertex program, c0-c3 view x projection, c4-c7 view, the skin matrices from c8

@@ -174,11 +174,50 @@ const ShaderProgramTables& TextureEffect::GetProgramTables()
     return texturePrograms;
 }
 
+int32_t ClampCoordinateSet(int32_t set)
+{
+    return set < 0 ? 0 : set >= GeometryNode::TextureCoordinateSetCount ? GeometryNode::TextureCoordinateSetCount - 1 : set;
+}
+
+int SaveMapLink(Stream& stream, const Object& effect, BaseTexture* map, const char* what)
+{
+    if (stream.WriteObject(map) == 0)
+        return StatusOk;
+    LogError("Невозможно сохранить %s. Имя[%s] ID[%d]", what, effect.GetName().GetBuffer(), effect.GetID());
+    return StatusFailed;
+}
+
+int LoadMapLink(Stream& stream, const Object& effect, BaseTexture*& map, const char* what)
+{
+    map = nullptr;
+    if (stream.ReadOwnedObject(map) == 0)
+        return StatusOk;
+    LogError("Невозможно загрузить %s. ID[%d] Имя[%s]", what, effect.GetID(), effect.GetName().GetBuffer());
+    return StatusFailed;
+}
+
+int SaveCoordinateSet(Stream& stream, const Object& effect, int32_t set)
+{
+    if (stream.WriteInt32(set) == 0)
+        return StatusOk;
+    LogError("Невозможно сохранить номер набора текстурных координат. Имя[%s] ID[%d]", effect.GetName().GetBuffer(),
+             effect.GetID());
+    return StatusFailed;
+}
+
+int LoadCoordinateSet(Stream& stream, const Object& effect, int32_t& set)
+{
+    set = 0;
+    if (stream.ReadInt32(set) == 0)
+        return StatusOk;
+    LogError("Невозможно загрузить номер набора текстурных координат. ID[%d] Имя[%s]", effect.GetID(),
+             effect.GetName().GetBuffer());
+    return StatusFailed;
+}
+
 void TextureEffect::SetTextureCoordinateSet(int32_t set)
 {
-    textureCoordinateSet = set < 0 ? 0 : set >= GeometryNode::TextureCoordinateSetCount
-                                             ? GeometryNode::TextureCoordinateSetCount - 1
-                                             : set;
+    textureCoordinateSet = ClampCoordinateSet(set);
     RefreshPasses();
 }
 
@@ -205,19 +244,13 @@ void TextureEffect::CollectObjectsByType(const Rtti& type, Array<Object*>& found
 
 int TextureEffect::Save(Stream& stream)
 {
-    const char* const name = GetName().GetBuffer();
     if (ColorEffect::Save(stream) != 0) {
-        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name, GetID());
+        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", GetName().GetBuffer(), GetID());
         return StatusFailed;
     }
-    if (stream.WriteObject(texture.Get()) != 0) {
-        LogError("Невозможно сохранить текстуру. Имя[%s] ID[%d]", name, GetID());
+    if (SaveMapLink(stream, *this, texture.Get(), "текстуру") != 0 ||
+        SaveCoordinateSet(stream, *this, textureCoordinateSet) != 0)
         return StatusFailed;
-    }
-    if (stream.WriteInt32(textureCoordinateSet) != 0) {
-        LogError("Невозможно сохранить номер набора текстурных координат. Имя[%s] ID[%d]", name, GetID());
-        return StatusFailed;
-    }
     return StatusOk;
 }
 
@@ -228,16 +261,12 @@ int TextureEffect::Load(Stream& stream)
         return StatusFailed;
     }
     BaseTexture* loaded = nullptr;
-    if (stream.ReadOwnedObject(loaded) != 0) {
-        LogError("Невозможно загрузить текстуру. ID[%d] Имя[%s]", GetID(), GetName().GetBuffer());
+    if (LoadMapLink(stream, *this, loaded, "текстуру") != 0)
         return StatusFailed;
-    }
     SetTexture(loaded);
     int32_t set = 0;
-    if (stream.ReadInt32(set) != 0) {
-        LogError("Невозможно загрузить номер набора текстурных координат. ID[%d] Имя[%s]", GetID(), GetName().GetBuffer());
+    if (LoadCoordinateSet(stream, *this, set) != 0)
         return StatusFailed;
-    }
     SetTextureCoordinateSet(set);
     return StatusOk;
 }

@@ -44,4 +44,17 @@ protected:
 
 VORN_REGISTER_CLASS(TextureEffect)
 
+// A coordinate set number clamped to the geometry's eight sets: 8 and above give 7,
+// negative numbers 0.
+int32_t ClampCoordinateSet(int32_t set);
+
+// The stored parts of the material effects' maps: a map link, a coordinate set. Each
+// logs its failure with the effect's name and ID and answers StatusFailed; `what` names
+// the map in the line ("текстуру", "глоссмэп"). A loaded link must name a texture.
+int SaveMapLink(Stream& stream, const Object& effect, BaseTexture* map, const char* what);
+int LoadMapLink(Stream& stream, const Object& effect, BaseTexture*& map, const char* what);
+int SaveCoordinateSet(Stream& stream, const Object& effect, int32_t set);
+// The set as stored; the effect's setter clamps it.
+int LoadCoordinateSet(Stream& stream, const Object& effect, int32_t& set);
+
 } // namespace Vorn

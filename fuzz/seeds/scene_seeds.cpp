@@ -44,6 +44,14 @@
 #include "engine/particles/SpriteParticleSystem.h"
 #include "engine/particles/TrianglesEmitter.h"
 #include "engine/render/ColorEffect.h"
+#include "engine/render/GlossReflectiveCubeTextureEffect.h"
+#include "engine/render/GlossmapTextureEffect.h"
+#include "engine/render/LightmapTextureEffect.h"
+#include "engine/render/NormalmapLightmapTextureEffect.h"
+#include "engine/render/NormalmapTextureEffect.h"
+#include "engine/render/ParallaxTextureEffect.h"
+#include "engine/render/ReflectiveCubeTextureEffect.h"
+#include "engine/render/Texture1DLEffect.h"
 #include "engine/render/PostRenderEffect.h"
 #include "engine/render/SpriteEffect.h"
 #include "engine/render/TextureEffect.h"
@@ -126,6 +134,96 @@ Object* Effects(bool damaged)
     texture->blended = true;
     textured->SetEffect(texture);
     SceneAuthoring::AttachChild(*root, textured);
+    return root;
+}
+
+// Saved with a lightmap coordinate set that is negative and a glossmap set past the
+// eight, as only a damaged file holds them.
+struct UnclampedLightmapEffect : LightmapTextureEffect {
+    explicit UnclampedLightmapEffect(const String& effectName) : LightmapTextureEffect(effectName)
+    {
+        lightmapCoordinateSet = -7;
+    }
+};
+struct UnclampedGlossReflectiveEffect : GlossReflectiveCubeTextureEffect {
+    explicit UnclampedGlossReflectiveEffect(const String& effectName) : GlossReflectiveCubeTextureEffect(effectName)
+    {
+        glossmapCoordinateSet = 1000;
+    }
+};
+
+Texture* SmallTexture(const char* name)
+{
+    return new Texture(String(name), new Image(String(name), PixelRgb, 2, 2));
+}
+
+// A mesh with positions, normals and two coordinate sets under the effect.
+void AddMaterialMesh(SceneNode& root, const char* name, float size, GeometryNodeEffect* effect)
+{
+    Triangles* mesh = Mesh(name, size, false);
+    mesh->SetTextureCoordinates(0, new Vector2Buffer(4));
+    mesh->SetTextureCoordinates(1, new Vector2Buffer(4));
+    mesh->SetEffect(effect);
+    SceneAuthoring::AttachChild(root, mesh);
+}
+
+// Every material effect over its own mesh; `damaged` stores coordinate sets out of range,
+// leaves the maps out, gives the reflection a flat texture for a cube and parallax values
+// that are no number.
+Object* Materials(bool damaged)
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    LightmapTextureEffect* lit = damaged ? new UnclampedLightmapEffect(String("Store Light")) : new LightmapTextureEffect(String("Store Light"));
+    lit->SetTexture(SmallTexture("Textures\\planks.jpg"));
+    if (!damaged) {
+        lit->SetLightmap(SmallTexture("Lightmaps\\store.tga"));
+        lit->SetLightmapCoordinateSet(1);
+    }
+    lit->SetWindEnabled(damaged);
+    AddMaterialMesh(*root, "Store Wall", 4, lit);
+
+    NormalmapTextureEffect* bumps = new NormalmapTextureEffect(String("Bumps"));
+    bumps->SetNormalmap(damaged ? nullptr : SmallTexture("Textures\\bumps.tga"));
+    bumps->SetNormalmapCoordinateSet(1);
+    AddMaterialMesh(*root, "Rock", 2, bumps);
+
+    GlossmapTextureEffect* shine = new GlossmapTextureEffect(String("Shine"));
+    shine->SetGlossmap(SmallTexture("Textures\\shine.tga"));
+    AddMaterialMesh(*root, "Bottle", 1, shine);
+
+    ParallaxTextureEffect* relief = new ParallaxTextureEffect(String("Relief"));
+    relief->SetNormalmap(SmallTexture("Textures\\relief.tga"));
+    relief->parallaxScale = damaged ? nan : 0.04f;
+    relief->parallaxBias = damaged ? -inf : 0.02f;
+    AddMaterialMesh(*root, "Bricks", 3, relief);
+
+    NormalmapLightmapTextureEffect* both = new NormalmapLightmapTextureEffect(String("Lit Bumps"));
+    both->SetLightmap(SmallTexture("Lightmaps\\bank.tga"));
+    both->SetNormalmap(SmallTexture("Textures\\stone.tga"));
+    both->SetNormalmapCoordinateSet(damaged ? 0 : 1);
+    AddMaterialMesh(*root, "Bank Wall", 4, both);
+
+    ReflectiveCubeTextureEffect* mirror = new ReflectiveCubeTextureEffect(String("Window"));
+    mirror->SetCubeTexture(damaged ? static_cast<BaseTexture*>(SmallTexture("Textures\\flat.tga"))
+                                   : new CubeTexture(String("Textures\\sky.cube")));
+    mirror->SetWindEnabled(true);
+    AddMaterialMesh(*root, "Window Pane", 1, mirror);
+
+    GlossReflectiveCubeTextureEffect* trough = damaged ? new UnclampedGlossReflectiveEffect(String("Trough"))
+                                                       : new GlossReflectiveCubeTextureEffect(String("Trough"));
+    trough->SetCubeTexture(new CubeTexture(String("Textures\\sky.cube")));
+    trough->SetGlossmap(SmallTexture("Textures\\wet.tga"));
+    AddMaterialMesh(*root, "Trough Water", 2, trough);
+
+    // A lit sign: the light is a node of the scene that the effect refers to.
+    Light* sun = new Light(LightDirectional, String("Sun"));
+    sun->diffuse = Color(1, 0.9f, 0.7f, 1);
+    SceneAuthoring::AttachChild(*root, sun);
+    Texture1DLEffect* paint = new Texture1DLEffect(String("Lit Paint"));
+    paint->SetTexture(SmallTexture("Textures\\sign.tga"));
+    paint->SetLight(damaged ? nullptr : sun);
+    paint->specularPower = damaged ? nan : 8;
+    AddMaterialMesh(*root, "Sign Board", 2, paint);
     return root;
 }
 
@@ -1089,6 +1187,8 @@ int main(int argc, char** argv)
         { "skinned_arm", Saved(SkinnedArm(false)) },
         { "damaged_skin", Saved(SkinnedArm(true)) },
         { "skin_bones_past_bind_transforms", MiscountedBones() },
+        { "materials", Saved(Materials(false)) },
+        { "damaged_materials", Saved(Materials(true)) },
     };
     int failures = 0;
     for (const Seed& seed : seeds) {

@@ -38,6 +38,14 @@
 #include "engine/particles/SpriteParticleSystem.h"
 #include "engine/particles/TrianglesEmitter.h"
 #include "engine/render/ColorEffect.h"
+#include "engine/render/GlossReflectiveCubeTextureEffect.h"
+#include "engine/render/GlossmapTextureEffect.h"
+#include "engine/render/LightmapTextureEffect.h"
+#include "engine/render/NormalmapLightmapTextureEffect.h"
+#include "engine/render/NormalmapTextureEffect.h"
+#include "engine/render/ParallaxTextureEffect.h"
+#include "engine/render/ReflectiveCubeTextureEffect.h"
+#include "engine/render/Texture1DLEffect.h"
 #include "engine/render/RenderStateBlock.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
@@ -398,6 +406,112 @@ const std::map<std::string, RoundTrip>& Table()
                 EXPECT_EQ(loaded.GetTextureCoordinateSet(), 3);
                 ASSERT_NE(loaded.GetTexture(), nullptr);
                 EXPECT_EQ(loaded.GetTexture()->GetName(), String("Textures\\wood.jpg"));
+            }) } },
+        { "Vorn.LightmapTextureEffect",
+          { Filled<LightmapTextureEffect>([](LightmapTextureEffect& e) {
+                e.color = Color(0.5f, 0.75f, 1.0f, 1.0f);
+                e.SetTexture(new Texture(String("Textures\\plank.jpg")));
+                e.SetTextureCoordinateSet(1);
+                e.SetLightmap(new Texture(String("Lightmaps\\store.tga")));
+                e.SetLightmapCoordinateSet(2);
+            }),
+            Fields<LightmapTextureEffect>([](LightmapTextureEffect& saved, LightmapTextureEffect& loaded) {
+                EXPECT_SAME(color);
+                EXPECT_EQ(loaded.GetTextureCoordinateSet(), 1);
+                EXPECT_EQ(loaded.GetLightmapCoordinateSet(), 2);
+                ASSERT_NE(loaded.GetTexture(), nullptr);
+                ASSERT_NE(loaded.GetLightmap(), nullptr);
+                EXPECT_EQ(loaded.GetTexture()->GetName(), String("Textures\\plank.jpg"));
+                EXPECT_EQ(loaded.GetLightmap()->GetName(), String("Lightmaps\\store.tga"));
+            }) } },
+        { "Vorn.NormalmapTextureEffect",
+          { Filled<NormalmapTextureEffect>([](NormalmapTextureEffect& e) {
+                e.SetTexture(new Texture(String("Textures\\plank.jpg")));
+                e.SetNormalmap(new Texture(String("bumps.tga")));
+                e.SetNormalmapCoordinateSet(5);
+            }),
+            Fields<NormalmapTextureEffect>([](NormalmapTextureEffect&, NormalmapTextureEffect& loaded) {
+                EXPECT_EQ(loaded.GetNormalmapCoordinateSet(), 5);
+                ASSERT_NE(loaded.GetTexture(), nullptr);
+                ASSERT_NE(loaded.GetNormalmap(), nullptr);
+                EXPECT_EQ(loaded.GetNormalmap()->GetName(), String("bumps.tga"));
+            }) } },
+        { "Vorn.GlossmapTextureEffect",
+          { Filled<GlossmapTextureEffect>([](GlossmapTextureEffect& e) {
+                e.SetTexture(new Texture(String("Textures\\plank.jpg")));
+                e.SetGlossmap(new Texture(String("shine.tga")));
+                e.SetGlossmapCoordinateSet(5);
+            }),
+            Fields<GlossmapTextureEffect>([](GlossmapTextureEffect&, GlossmapTextureEffect& loaded) {
+                EXPECT_EQ(loaded.GetGlossmapCoordinateSet(), 5);
+                ASSERT_NE(loaded.GetTexture(), nullptr);
+                ASSERT_NE(loaded.GetGlossmap(), nullptr);
+                EXPECT_EQ(loaded.GetGlossmap()->GetName(), String("shine.tga"));
+            }) } },
+        { "Vorn.ParallaxTextureEffect",
+          { Filled<ParallaxTextureEffect>([](ParallaxTextureEffect& e) {
+                e.SetNormalmap(new Texture(String("relief.tga")));
+                e.SetNormalmapCoordinateSet(1);
+                e.parallaxScale = 0.04f;
+                e.parallaxBias = 0.02f;
+            }),
+            Fields<ParallaxTextureEffect>([](ParallaxTextureEffect& saved, ParallaxTextureEffect& loaded) {
+                EXPECT_SAME(parallaxScale);
+                EXPECT_SAME(parallaxBias);
+                EXPECT_EQ(loaded.GetNormalmapCoordinateSet(), 1);
+                ASSERT_NE(loaded.GetNormalmap(), nullptr);
+            }) } },
+        { "Vorn.NormalmapLightmapTextureEffect",
+          { Filled<NormalmapLightmapTextureEffect>([](NormalmapLightmapTextureEffect& e) {
+                e.SetLightmap(new Texture(String("light.tga")));
+                e.SetLightmapCoordinateSet(1);
+                e.SetNormalmap(new Texture(String("bumps.tga")));
+                e.SetNormalmapCoordinateSet(2);
+            }),
+            Fields<NormalmapLightmapTextureEffect>([](NormalmapLightmapTextureEffect&, NormalmapLightmapTextureEffect& loaded) {
+                EXPECT_EQ(loaded.GetLightmapCoordinateSet(), 1);
+                EXPECT_EQ(loaded.GetNormalmapCoordinateSet(), 2);
+                ASSERT_NE(loaded.GetLightmap(), nullptr);
+                ASSERT_NE(loaded.GetNormalmap(), nullptr);
+                EXPECT_EQ(loaded.GetLightmap()->GetName(), String("light.tga"));
+                EXPECT_EQ(loaded.GetNormalmap()->GetName(), String("bumps.tga"));
+            }) } },
+        { "Vorn.ReflectiveCubeTextureEffect",
+          { Filled<ReflectiveCubeTextureEffect>([](ReflectiveCubeTextureEffect& e) {
+                e.color = Color(0.5f, 0.5f, 1.0f, 1.0f);
+                e.SetCubeTexture(new CubeTexture(String("sky.cube")));
+            }),
+            Fields<ReflectiveCubeTextureEffect>([](ReflectiveCubeTextureEffect& saved, ReflectiveCubeTextureEffect& loaded) {
+                EXPECT_SAME(color);
+                ASSERT_NE(loaded.GetCubeTexture(), nullptr);
+                EXPECT_TRUE(loaded.GetCubeTexture()->IsKindOf(CubeTexture::TYPE));
+            }) } },
+        { "Vorn.GlossReflectiveCubeTextureEffect",
+          { Filled<GlossReflectiveCubeTextureEffect>([](GlossReflectiveCubeTextureEffect& e) {
+                e.SetCubeTexture(new CubeTexture(String("sky.cube")));
+                e.SetGlossmap(new Texture(String("shine.tga")));
+                e.SetGlossmapCoordinateSet(6);
+            }),
+            Fields<GlossReflectiveCubeTextureEffect>([](GlossReflectiveCubeTextureEffect&, GlossReflectiveCubeTextureEffect& loaded) {
+                ASSERT_NE(loaded.GetCubeTexture(), nullptr);
+                ASSERT_NE(loaded.GetGlossmap(), nullptr);
+                EXPECT_EQ(loaded.GetGlossmap()->GetName(), String("shine.tga"));
+                EXPECT_EQ(loaded.GetGlossmapCoordinateSet(), 6);
+            }) } },
+        { "Vorn.Texture1DLEffect",
+          { Filled<Texture1DLEffect>([](Texture1DLEffect& e) {
+                e.materialSpecular = Color(0.5f, 0.5f, 0.5f, 1.0f);
+                e.specularPower = 16.0f;
+                Light* lamp = new Light(LightWorldDirectional, String("lamp"));
+                lamp->diffuse = Color(1.0f, 0.9f, 0.8f, 1.0f);
+                e.SetLight(lamp);
+            }),
+            Fields<Texture1DLEffect>([](Texture1DLEffect& saved, Texture1DLEffect& loaded) {
+                EXPECT_SAME(materialSpecular);
+                EXPECT_SAME(specularPower);
+                ASSERT_NE(loaded.GetLight(), nullptr);
+                EXPECT_EQ(loaded.GetLight()->GetName(), String("lamp"));
+                EXPECT_EQ(loaded.GetLight()->diffuse.g, 0.9f);
             }) } },
         { "Vorn.SpriteEffect",
           { Filled<SpriteEffect>([](SpriteEffect& e) {

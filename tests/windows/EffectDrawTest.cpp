@@ -15,6 +15,9 @@
 
 #include "engine/core/MathUtil.h"
 #include "engine/render/ColorEffect.h"
+#include "engine/render/GlossReflectiveCubeTextureEffect.h"
+#include "engine/render/LightmapTextureEffect.h"
+#include "engine/render/ReflectiveCubeTextureEffect.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/resources/Image.h"
 #include "engine/scene/Camera.h"
@@ -34,6 +37,13 @@ constexpr int32_t WindowHeight = 128;
 
 const ShaderProgramTables* const allTables[] = { &ColorEffect::GetProgramTables(),
                                                   &TextureEffect::GetProgramTables() };
+// Every table of the geometry effects, the material effects' included (their registers
+// differ, so only the assembler walks them all).
+const ShaderProgramTables* const assembledTables[] = {
+    &ColorEffect::GetProgramTables(),         &TextureEffect::GetProgramTables(),
+    &LightmapTextureEffect::GetProgramTables(), &ReflectiveCubeTextureEffect::GetProgramTables(),
+    &GlossReflectiveCubeTextureEffect::GetProgramTables(),
+};
 
 // --- Programs drawn directly, with constants chosen by the test --------------------------------
 
@@ -229,7 +239,7 @@ TEST(EffectPrograms, EveryProgramOfTheTablesAssemblesIntoADeviceShader)
 {
     IDirect3DDevice9& device = Device();
     int assembled = 0;
-    for (const ShaderProgramTables* tables : allTables)
+    for (const ShaderProgramTables* tables : assembledTables)
         for (const ShaderProgramPair* pair : { &tables->sway, &tables->skinned, &tables->plain })
             for (int32_t level = 0; level < ShaderProgramPair::LevelCount; ++level) {
                 for (const bool vertex : { true, false }) {
@@ -253,7 +263,7 @@ TEST(EffectPrograms, EveryProgramOfTheTablesAssemblesIntoADeviceShader)
                     ++assembled;
                 }
             }
-    EXPECT_EQ(assembled, 2 * 3 * 3 * 2);
+    EXPECT_EQ(assembled, int(sizeof assembledTables / sizeof assembledTables[0]) * 3 * 3 * 2);
 }
 
 // Fog factor 1 / e^((density * depth)^exponent), blending red towards the blue fog colour.

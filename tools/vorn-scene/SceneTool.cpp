@@ -51,13 +51,21 @@
 #include "engine/render/ColorEffect.h"
 #include "engine/render/GeometryNodeEffect.h"
 #include "engine/render/GeometryNodeEffectPass.h"
+#include "engine/render/GlossReflectiveCubeTextureEffect.h"
+#include "engine/render/GlossmapTextureEffect.h"
+#include "engine/render/LightmapTextureEffect.h"
+#include "engine/render/NormalmapLightmapTextureEffect.h"
+#include "engine/render/NormalmapTextureEffect.h"
 #include "engine/render/OcclusionQuery.h"
+#include "engine/render/ParallaxTextureEffect.h"
 #include "engine/render/Pass.h"
 #include "engine/render/PostRenderEffect.h"
+#include "engine/render/ReflectiveCubeTextureEffect.h"
 #include "engine/render/RenderStateBlock.h"
 #include "engine/render/SceneNodeEffect.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "engine/render/Texture1DLEffect.h"
 #include "engine/render/SpriteEffect.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/resources/Buffer.h"
@@ -379,6 +387,44 @@ const ClassRow classRows[] = {
           text += Format(" uvSet=%d", As<TextureEffect>(object).GetTextureCoordinateSet());
       },
       [](Object& object, Owned& owned) { Add(owned, "texture", As<TextureEffect>(object).GetTexture()); }, nullptr },
+    { &LightmapTextureEffect::TYPE,
+      [](Object& object, std::string& text) {
+          text += Format(" lightmapUvSet=%d", As<LightmapTextureEffect>(object).GetLightmapCoordinateSet());
+      },
+      [](Object& object, Owned& owned) { Add(owned, "lightmap", As<LightmapTextureEffect>(object).GetLightmap()); },
+      nullptr },
+    { &NormalmapTextureEffect::TYPE,
+      [](Object& object, std::string& text) {
+          text += Format(" normalmapUvSet=%d", As<NormalmapTextureEffect>(object).GetNormalmapCoordinateSet());
+      },
+      [](Object& object, Owned& owned) { Add(owned, "normalmap", As<NormalmapTextureEffect>(object).GetNormalmap()); }, nullptr },
+    { &GlossmapTextureEffect::TYPE,
+      [](Object& object, std::string& text) {
+          text += Format(" glossmapUvSet=%d", As<GlossmapTextureEffect>(object).GetGlossmapCoordinateSet());
+      },
+      [](Object& object, Owned& owned) { Add(owned, "glossmap", As<GlossmapTextureEffect>(object).GetGlossmap()); }, nullptr },
+    { &ParallaxTextureEffect::TYPE,
+      [](Object& object, std::string& text) {
+          const ParallaxTextureEffect& effect = As<ParallaxTextureEffect>(object);
+          text += Format(" parallaxScale=%g parallaxBias=%g", effect.parallaxScale, effect.parallaxBias);
+      },
+      nullptr, nullptr },
+    { &NormalmapLightmapTextureEffect::TYPE,
+      [](Object& object, std::string& text) {
+          text += Format(" normalmapUvSet=%d", As<NormalmapLightmapTextureEffect>(object).GetNormalmapCoordinateSet());
+      },
+      [](Object& object, Owned& owned) { Add(owned, "normalmap", As<NormalmapLightmapTextureEffect>(object).GetNormalmap()); }, nullptr },
+    { &ReflectiveCubeTextureEffect::TYPE, nullptr,
+      [](Object& object, Owned& owned) { Add(owned, "cube", As<ReflectiveCubeTextureEffect>(object).GetCubeTexture()); },
+      nullptr },
+    { &GlossReflectiveCubeTextureEffect::TYPE,
+      [](Object& object, std::string& text) {
+          text += Format(" glossmapUvSet=%d", As<GlossReflectiveCubeTextureEffect>(object).GetGlossmapCoordinateSet());
+      },
+      [](Object& object, Owned& owned) { Add(owned, "glossmap", As<GlossReflectiveCubeTextureEffect>(object).GetGlossmap()); }, nullptr },
+    { &Texture1DLEffect::TYPE,
+      [](Object& object, std::string& text) { text += " light=" + Id(As<Texture1DLEffect>(object).GetLight()); },
+      nullptr, nullptr },
     { &SpriteEffect::TYPE, nullptr,
       [](Object& object, Owned& owned) { Add(owned, "texture", As<SpriteEffect>(object).GetTexture()); }, nullptr },
     { &PostRenderEffect::TYPE,
