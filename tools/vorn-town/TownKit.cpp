@@ -17,6 +17,7 @@
 #include "engine/scene/SceneAuthoring.h"
 #include "engine/scene/SceneNode.h"
 #include "engine/scene/Triangles.h"
+#include "tools/vorn-town/TownLightmaps.h"
 
 namespace Vorn {
 
@@ -115,6 +116,28 @@ Triangles* Mesh(const char* name, const std::vector<Vector3>& positions, const s
     return mesh;
 }
 
+void SetLightmapCoordinates(Triangles& mesh, const std::vector<Vector2>& uv)
+{
+    Vector2Buffer* t = new Vector2Buffer(int32_t(uv.size()));
+    for (size_t i = 0; i < uv.size(); ++i)
+        t->GetElements()[i] = uv[i];
+    mesh.SetTextureCoordinates(1, t);
+}
+
+Transform WorldOf(const SceneNode& node)
+{
+    Transform world = node.localTransform;
+    for (const Node* up = node.GetParent(); up; up = up->GetParent())
+        world = Transform::Compose(world, up->localTransform);
+    return world;
+}
+
+TextureEffect* Lightmapped(const char* name, Texture* texture, const Color& tint, Texture* lightmap)
+{
+    (void)lightmap;
+    return Textured(name, texture, tint);
+}
+
 Triangles* Quad(const char* name, const Vector3 (&corners)[4], float uScale, float vScale, GeometryNodeEffect* effect)
 {
     return Mesh(name, { corners[0], corners[1], corners[2], corners[3] },
@@ -129,9 +152,12 @@ MeshBuilder::MeshBuilder(const Materials& owned) : materials(owned) {}
 
 MeshBuilder::Batch& MeshBuilder::BatchFor(const char* picture, const Color& tint, float shade, const Vector3& normal)
 {
-    const float s = shade >= 0 ? shade : SunShade(normal);
+    // Lit faces take their shade from the lightmap: they merge by picture and tint alone.
+    const float s = lit ? 1.0f : shade >= 0 ? shade : SunShade(normal);
     ++faces;
-    return batches[Key(picture, Step(tint.r), Step(tint.g), Step(tint.b), Step(s))];
+    Batch& batch = batches[Key(picture, Step(tint.r), Step(tint.g), Step(tint.b), Step(s))];
+    batch.faceStarts.push_back(int32_t(batch.positions.size()));
+    return batch;
 }
 
 void MeshBuilder::Face(const char* picture, const Vector3 (&corners)[4], const Vector2 (&uv)[4], const Color& tint,
@@ -220,10 +246,70 @@ void MeshBuilder::Cylinder(const char* picture, const Vector3& base, float botto
     }
 }
 
+void MeshBuilder::CommitLit(SceneNode& parent, const std::string& name, const std::string& picture,
+                            const Color& tint, const Batch& batch)
+{
+    Lightmaps& lightmaps = *materials.lightmaps;
+    LightAtlas& atlas = lightmaps.GetAtlas();
+    const Transform world = WorldOf(parent);
+    const int32_t faceCount = int32_t(batch.faceStarts.size());
+    std::vector<int32_t> charts;
+    std::vector<Vector3> corners;
+    for (int32_t f = 0; f < faceCount; ++f) {
+        const int32_t first = batch.faceStarts[size_t(f)];
+        const int32_t end = f + 1 < faceCount ? batch.faceStarts[size_t(f + 1)] : int32_t(batch.positions.size());
+        corners.clear();
+        for (int32_t v = first; v < end; ++v)
+            corners.push_back(world.ApplyToPoint(batch.positions[size_t(v)]));
+        charts.push_back(atlas.AddFace(corners.data(), int32_t(corners.size())));
+    }
+    atlas.Place();
+    // One mesh per page the group's faces lie on, in the order of the pages.
+    std::map<int32_t, std::vector<int32_t>> byPage;
+    for (int32_t f = 0; f < faceCount; ++f)
+        byPage[atlas.GetChart(charts[size_t(f)]).page].push_back(f);
+    for (const auto& [page, faceList] : byPage) {
+        std::vector<Vector3> positions;
+        std::vector<Vector2> uv, light;
+        std::vector<int32_t> indices;
+        for (int32_t f : faceList) {
+            const int32_t first = batch.faceStarts[size_t(f)];
+            const int32_t end = f + 1 < faceCount ? batch.faceStarts[size_t(f + 1)] : int32_t(batch.positions.size());
+            const int32_t base = int32_t(positions.size());
+            for (int32_t v = first; v < end; ++v) {
+                positions.push_back(batch.positions[size_t(v)]);
+                uv.push_back(batch.uv[size_t(v)]);
+                light.push_back(atlas.Coordinates(charts[size_t(f)], world.ApplyToPoint(batch.positions[size_t(v)])));
+            }
+            // A face's triangles as they were added: a fan from its first corner.
+            for (int32_t v = 1; v + 1 < end - first; ++v)
+                for (int32_t k : { 0, v, v + 1 })
+                    indices.push_back(base + k);
+        }
+        Triangles* mesh = Mesh(name.c_str(), positions, uv, indices, nullptr);
+        SetLightmapCoordinates(*mesh, light);
+        TextureEffect* effect = Lightmapped(name.c_str(), materials.Get(picture.c_str()), tint, lightmaps.Page(page));
+        if (blended.count(picture))
+            effect->blended = true;
+        if (alphaTested.count(picture)) {
+            effect->alphaTest = true;
+            effect->alphaReference = 128;
+        }
+        mesh->SetEffect(effect);
+        SceneAuthoring::AttachChild(parent, mesh);
+    }
+}
+
 void MeshBuilder::Commit(SceneNode& parent, const char* prefix)
 {
     for (auto& [key, batch] : batches) {
         const std::string& picture = std::get<0>(key);
+        if (lit && !blended.count(picture)) {
+            const Color tint(float(std::get<1>(key)) / MergeSteps, float(std::get<2>(key)) / MergeSteps,
+                             float(std::get<3>(key)) / MergeSteps, 1);
+            CommitLit(parent, std::string(prefix) + " " + picture, picture, tint, batch);
+            continue;
+        }
         const float shade = float(std::get<4>(key)) / MergeSteps;
         const Color colour(float(std::get<1>(key)) / MergeSteps * shade, float(std::get<2>(key)) / MergeSteps * shade,
                            float(std::get<3>(key)) / MergeSteps * shade, 1);

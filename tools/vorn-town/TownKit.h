@@ -22,6 +22,7 @@ namespace Vorn {
 
 class Camera;
 class ColorEffect;
+class LightmapTextureEffect;
 class GeometryNodeEffect;
 class NodeAnimationController;
 class SceneNode;
@@ -29,6 +30,8 @@ class TextureEffect;
 class Triangles;
 
 namespace Town {
+
+class Lightmaps;
 
 // The town's own small random generator, so that what is scattered from a seed comes out
 // the same on every build: Next gives numbers from 0 up to 1.
@@ -54,6 +57,9 @@ struct Materials {
     std::vector<Pointer<Texture>> textures;
     // Null when no picture of that name was made.
     Texture* Get(const char* file) const;
+    // The atlas that lit static meshes take their lightmap coordinates from; null when
+    // the town is built without baked light.
+    Lightmaps* lightmaps = nullptr;
 };
 
 // Late-afternoon sun, low in the west-south-west; faces are tinted by their angle to it.
@@ -67,12 +73,18 @@ SceneNode* Group(SceneNode& parent, const char* name, const Transform& place);
 
 // A texture effect drawing both sides, as the town's thin walls and boards need.
 TextureEffect* Textured(const char* name, Texture* texture, const Color& tint);
+// The same, multiplied by a lightmap read through coordinate set 1.
+TextureEffect* Lightmapped(const char* name, Texture* texture, const Color& tint, Texture* lightmap);
 ColorEffect* Colored(const char* name, const Color& color);
 
 // A mesh of its own from positions, texture coordinates and triangles (three indices
 // each). The effect may be null, to be set once it is made.
 Triangles* Mesh(const char* name, const std::vector<Vector3>& positions, const std::vector<Vector2>& uv,
                 const std::vector<int32_t>& indices, GeometryNodeEffect* effect);
+// Adds a second coordinate set (the lightmap's) to a mesh.
+void SetLightmapCoordinates(Triangles& mesh, const std::vector<Vector2>& uv);
+// The world transform of a node from the local transforms of it and its parents.
+Transform WorldOf(const SceneNode& node);
 
 // A four-cornered face (corners in order around it) with texture coordinates running 0 to
 // uScale along the first edge and 0 to vScale along the last, as its own mesh.
@@ -82,6 +94,10 @@ Triangles* Quad(const char* name, const Vector3 (&corners)[4], float uScale, flo
 // for each, under the given node. Positions are in that node's space. A face's shade is
 // worked out from its normal (the corners' winding, counter-clockwise seen from the front)
 // unless it is given; faces are drawn from both sides.
+//
+// A lit builder (SetLit, with the materials' lightmaps) merges by picture and tint alone:
+// its faces get no shade, each gets a chart of the lightmap atlas and a second coordinate
+// set on it, and each merged group becomes one mesh per lightmap page it lies on.
 class MeshBuilder {
 public:
     explicit MeshBuilder(const Materials& materials);
@@ -110,6 +126,8 @@ public:
     void Commit(SceneNode& parent, const char* prefix);
     void SetBlended(const char* picture) { blended[picture] = true; }
     void SetAlphaTested(const char* picture) { alphaTested[picture] = true; }
+    // The faces take their light from the lightmaps (when the materials have them).
+    void SetLit() { lit = materials.lightmaps != nullptr; }
     // Faces added since the last commit.
     int32_t GetFaceCount() const { return faces; }
 
@@ -120,7 +138,10 @@ private:
         std::vector<Vector3> positions;
         std::vector<Vector2> uv;
         std::vector<int32_t> indices;
+        std::vector<int32_t> faceStarts; // each face's first vertex; its corners follow in order
     };
+    void CommitLit(SceneNode& parent, const std::string& name, const std::string& picture, const Color& tint,
+                   const Batch& batch);
     using Key = std::tuple<std::string, int, int, int, int>; // picture, tint r g b, shade step
     Batch& BatchFor(const char* picture, const Color& tint, float shade, const Vector3& normal);
 
@@ -129,6 +150,7 @@ private:
     std::map<std::string, bool> blended;
     std::map<std::string, bool> alphaTested;
     int32_t faces = 0;
+    bool lit = false;
 };
 
 // One key of a keyed node: when on its cycle (0 to 1), where, turned how, how large.

@@ -542,6 +542,7 @@ void BuildStreet(SceneNode& root, const Materials& materials)
     SceneNode* street = Group(root, "Main Street", At(0, 0, 0));
     MeshBuilder mesh(materials);
     mesh.SetBlended(ShadowPicture);
+    mesh.SetLit();
     for (const Plot& plot : Layout::Plots)
         for (const Facade& look : Facades)
             if (std::strcmp(look.plot, plot.name) == 0)
