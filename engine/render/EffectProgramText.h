@@ -12,13 +12,16 @@
 #define VORN_FOG_CONSTANTS                                                                                             \
     "def c12, 0.6, 2.71828, 0, 0\n"                                                                                    \
     "def c13, 0, 0.5, 1, 0\n"
-#define VORN_FOG_FROM(position)                                                                                        \
+#define VORN_FOG_FROM(position) VORN_FOG_USING(position, "c9", "c13.z", "c12.y")
+// The same with the registers named: `factors` holds (density, exponent) in x and y,
+// `positive` is any component above 0 and `e` the component holding 2.71828.
+#define VORN_FOG_USING(position, factors, positive, e)                                                                 \
     "dp4 r8.x, " position ", c6\n"                                                                                     \
-    "mul r8.xy, r8.x, c9.x\n"                                                                                          \
-    "mov r8.w, c9.y\n"                                                                                                 \
+    "mul r8.xy, r8.x, " factors ".x\n"                                                                                 \
+    "mov r8.w, " factors ".y\n"                                                                                        \
     "lit r9, r8\n"                                                                                                     \
-    "mov r10.x, c13.z\n"                                                                                               \
-    "mov r10.y, c12.y\n"                                                                                               \
+    "mov r10.x, " positive "\n"                                                                                        \
+    "mov r10.y, " e "\n"                                                                                               \
     "mov r10.w, r9.z\n"                                                                                                \
     "lit r11, r10\n"                                                                                                   \
     "rcp oFog, r11.z\n"
@@ -35,30 +38,34 @@
     "def c15, 24.980804, -24.980804, -60.145809, 60.145809\n"                                                          \
     "def c16, 85.453789, -85.453789, -64.939354, 64.939354\n"                                                          \
     "def c17, 19.739208, -19.739208, -1, 1\n"
-#define VORN_SWAY                                                                                                      \
-    "mov r0, c10\n"                                                                                                    \
+#define VORN_SWAY VORN_SWAY_USING("c10", "c11", "c12", "c13", "c14", "c15", "c16", "c17")
+// The same with the registers named: `wind` (amplitude, speed, time), `factors` the four
+// factors of c11 above, `depthFactor` 0.6 in x, `halves` (0, 0.5, 1, 0), then the four
+// registers of the expansion's constants, c14 to c17 above.
+#define VORN_SWAY_USING(wind, factors, depthFactor, halves, turn, terms1, terms2, terms3)                               \
+    "mov r0, " wind "\n"                                                                                               \
     "mul r0.w, r0.y, r0.z\n"                                                                                           \
-    "mul r1.x, v0.x, c11.x\n"                                                                                          \
+    "mul r1.x, v0.x, " factors ".x\n"                                                                                  \
     "add r1.x, r1.x, r0.w\n"                                                                                           \
-    "mad r1.x, -v0.z, c11.y, r1.x\n"                                                                                   \
-    "mul r1.y, r0.w, c11.z\n"                                                                                          \
-    "mad r1.y, v0.y, c11.w, r1.y\n"                                                                                    \
-    "mad r1.y, -v0.z, c12.x, r1.y\n"                                                                                   \
-    "mul r1.xy, r1, c14.w\n"                                                                                           \
-    "add r1.x, r1.x, -c14.x\n"                                                                                         \
-    "add r1.xy, r1, c13.y\n"                                                                                           \
+    "mad r1.x, -v0.z, " factors ".y, r1.x\n"                                                                           \
+    "mul r1.y, r0.w, " factors ".z\n"                                                                                  \
+    "mad r1.y, v0.y, " factors ".w, r1.y\n"                                                                            \
+    "mad r1.y, -v0.z, " depthFactor ".x, r1.y\n"                                                                       \
+    "mul r1.xy, r1, " turn ".w\n"                                                                                      \
+    "add r1.x, r1.x, -" turn ".x\n"                                                                                    \
+    "add r1.xy, r1, " halves ".y\n"                                                                                    \
     "frc r2.xy, r1\n"                                                                                                  \
-    "add r2.xy, r2, -c13.y\n"                                                                                          \
+    "add r2.xy, r2, -" halves ".y\n"                                                                                   \
     "mul r3.xy, r2, r2\n"                                                                                              \
-    "mul r4.xy, r3, c15.y\n"                                                                                           \
-    "add r4.xy, r4, c15.w\n"                                                                                           \
-    "mad r4.xy, r4, r3, c16.y\n"                                                                                       \
-    "mad r4.xy, r4, r3, c16.w\n"                                                                                       \
-    "mad r4.xy, r4, r3, c17.y\n"                                                                                       \
-    "mad r4.xy, r4, r3, c17.w\n"                                                                                       \
+    "mul r4.xy, r3, " terms1 ".y\n"                                                                                    \
+    "add r4.xy, r4, " terms1 ".w\n"                                                                                    \
+    "mad r4.xy, r4, r3, " terms2 ".y\n"                                                                                \
+    "mad r4.xy, r4, r3, " terms2 ".w\n"                                                                                \
+    "mad r4.xy, r4, r3, " terms3 ".y\n"                                                                                \
+    "mad r4.xy, r4, r3, " terms3 ".w\n"                                                                                \
     "mul r4.xy, r4, r0.x\n"                                                                                            \
     "mul r4.xy, r4, v0.y\n"                                                                                            \
     "add r5.x, v0.x, r4.x\n"                                                                                           \
     "mov r5.y, v0.y\n"                                                                                                 \
     "add r5.z, v0.z, r4.y\n"                                                                                           \
-    "mov r5.w, c13.z\n"
+    "mov r5.w, " halves ".z\n"

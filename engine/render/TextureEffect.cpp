@@ -174,11 +174,14 @@ const ShaderProgramTables& TextureEffect::GetProgramTables()
     return texturePrograms;
 }
 
+int32_t ClampCoordinateSet(int32_t set)
+{
+    return set < 0 ? 0 : set >= GeometryNode::TextureCoordinateSetCount ? GeometryNode::TextureCoordinateSetCount - 1 : set;
+}
+
 void TextureEffect::SetTextureCoordinateSet(int32_t set)
 {
-    textureCoordinateSet = set < 0 ? 0 : set >= GeometryNode::TextureCoordinateSetCount
-                                             ? GeometryNode::TextureCoordinateSetCount - 1
-                                             : set;
+    textureCoordinateSet = ClampCoordinateSet(set);
     RefreshPasses();
 }
 

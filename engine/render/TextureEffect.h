@@ -44,4 +44,8 @@ protected:
 
 VORN_REGISTER_CLASS(TextureEffect)
 
+// A coordinate set number clamped to the geometry's eight sets: 8 and above give 7,
+// negative numbers 0.
+int32_t ClampCoordinateSet(int32_t set);
+
 } // namespace Vorn

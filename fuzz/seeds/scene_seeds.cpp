@@ -40,6 +40,7 @@
 #include "engine/particles/SpriteParticleSystem.h"
 #include "engine/particles/TrianglesEmitter.h"
 #include "engine/render/ColorEffect.h"
+#include "engine/render/LightmapTextureEffect.h"
 #include "engine/render/PostRenderEffect.h"
 #include "engine/render/SpriteEffect.h"
 #include "engine/render/TextureEffect.h"
@@ -122,6 +123,35 @@ Object* Effects(bool damaged)
     texture->blended = true;
     textured->SetEffect(texture);
     SceneAuthoring::AttachChild(*root, textured);
+    return root;
+}
+
+// Saved as a lightmapped effect whose lightmap coordinate set is negative, as only a
+// damaged file holds it.
+struct UnclampedLightmapEffect : LightmapTextureEffect {
+    explicit UnclampedLightmapEffect(const String& effectName) : LightmapTextureEffect(effectName)
+    {
+        lightmapCoordinateSet = -7;
+    }
+};
+
+// The material effects over meshes with two coordinate sets; `damaged` stores coordinate
+// sets out of range and leaves the maps out.
+Object* Materials(bool damaged)
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    Triangles* wall = Mesh("Store Wall", 4, false);
+    wall->SetTextureCoordinates(0, new Vector2Buffer(4));
+    wall->SetTextureCoordinates(1, new Vector2Buffer(4));
+    LightmapTextureEffect* lit = damaged ? new UnclampedLightmapEffect(String("Store Light")) : new LightmapTextureEffect(String("Store Light"));
+    lit->SetTexture(new Texture(String("Textures\\planks.jpg"), new Image(String("planks"), PixelRgb, 2, 2)));
+    if (!damaged) {
+        lit->SetLightmap(new Texture(String("Lightmaps\\store.tga"), new Image(String("store"), PixelRgb, 2, 2)));
+        lit->SetLightmapCoordinateSet(1);
+    }
+    lit->SetWindEnabled(damaged);
+    wall->SetEffect(lit);
+    SceneAuthoring::AttachChild(*root, wall);
     return root;
 }
 
@@ -987,6 +1017,8 @@ int main(int argc, char** argv)
         { "skinned_arm", Saved(SkinnedArm(false)) },
         { "damaged_skin", Saved(SkinnedArm(true)) },
         { "skin_bones_past_bind_transforms", MiscountedBones() },
+        { "materials", Saved(Materials(false)) },
+        { "damaged_materials", Saved(Materials(true)) },
     };
     int failures = 0;
     for (const Seed& seed : seeds) {

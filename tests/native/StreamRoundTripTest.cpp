@@ -34,6 +34,7 @@
 #include "engine/particles/SpriteParticleSystem.h"
 #include "engine/particles/TrianglesEmitter.h"
 #include "engine/render/ColorEffect.h"
+#include "engine/render/LightmapTextureEffect.h"
 #include "engine/render/RenderStateBlock.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
@@ -394,6 +395,23 @@ const std::map<std::string, RoundTrip>& Table()
                 EXPECT_EQ(loaded.GetTextureCoordinateSet(), 3);
                 ASSERT_NE(loaded.GetTexture(), nullptr);
                 EXPECT_EQ(loaded.GetTexture()->GetName(), String("Textures\\wood.jpg"));
+            }) } },
+        { "Vorn.LightmapTextureEffect",
+          { Filled<LightmapTextureEffect>([](LightmapTextureEffect& e) {
+                e.color = Color(0.5f, 0.75f, 1.0f, 1.0f);
+                e.SetTexture(new Texture(String("Textures\\plank.jpg")));
+                e.SetTextureCoordinateSet(1);
+                e.SetLightmap(new Texture(String("Lightmaps\\store.tga")));
+                e.SetLightmapCoordinateSet(2);
+            }),
+            Fields<LightmapTextureEffect>([](LightmapTextureEffect& saved, LightmapTextureEffect& loaded) {
+                EXPECT_SAME(color);
+                EXPECT_EQ(loaded.GetTextureCoordinateSet(), 1);
+                EXPECT_EQ(loaded.GetLightmapCoordinateSet(), 2);
+                ASSERT_NE(loaded.GetTexture(), nullptr);
+                ASSERT_NE(loaded.GetLightmap(), nullptr);
+                EXPECT_EQ(loaded.GetTexture()->GetName(), String("Textures\\plank.jpg"));
+                EXPECT_EQ(loaded.GetLightmap()->GetName(), String("Lightmaps\\store.tga"));
             }) } },
         { "Vorn.SpriteEffect",
           { Filled<SpriteEffect>([](SpriteEffect& e) {

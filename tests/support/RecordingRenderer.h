@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Matrix4.h"
 #include "engine/core/Object.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/render/OcclusionQuery.h"
@@ -68,6 +69,8 @@ public:
         pixelShaderLevel = pixelLevel;
     }
     void SetMaxTextures(int32_t count) { maxSimultaneousTextures = count; }
+    void SetMaxLights(int32_t count) { maxActiveLights = count; }
+    void SetCubeTextures(bool supported) { cubeTextures = supported; }
     // As a device whose largest point size is above 1 (true) or not would report it.
     void SetDevicePointSprites(bool supported)
     {
@@ -114,6 +117,15 @@ public:
     }
     void Draw(int32_t primitiveCount) override { screen.push_back("draw " + std::to_string(primitiveCount)); }
     void SetTexture(BaseTexture* texture, int32_t stage) override { textures[stage] = texture; }
+    void SetTexCoordStream(Buffer* buffer, int32_t set) override { coordinateStreams[set] = buffer; }
+    void SetNormalStream(Vector3Buffer* buffer) override { boundNormals = buffer; }
+    void SetTextureMatrix(int32_t stage, const Matrix4& matrix) override { textureMatrices[stage] = matrix; }
+    // The last values written to each pixel program register.
+    void SetPixelShaderConstants(int32_t firstRegister, const float* data, int32_t registerCount) override
+    {
+        for (int32_t i = 0; i < registerCount; ++i)
+            pixelConstants[firstRegister + i] = { data[4 * i], data[4 * i + 1], data[4 * i + 2], data[4 * i + 3] };
+    }
 
     // A device draws the current geometry's vertex and index counts from the bound
     // positions and indices: the names of the draws that would read past the bound
@@ -130,6 +142,10 @@ public:
     std::array<float, 4> viewport{}; // x, y, width, height
     std::vector<std::array<float, 2>> targets; // sizes of the targets set, the window below them
     std::map<int32_t, BaseTexture*> textures;  // the last texture bound on each stage
+    std::map<int32_t, Buffer*> coordinateStreams; // the last coordinate buffer bound on each stage
+    std::map<int32_t, Matrix4> textureMatrices;   // the last texture matrix set on each stage
+    std::map<int32_t, std::array<float, 4>> pixelConstants;
+    Vector3Buffer* boundNormals = nullptr;
     bool lost = false;
     int presents = 0;
 

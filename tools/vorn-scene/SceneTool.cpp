@@ -47,6 +47,7 @@
 #include "engine/render/ColorEffect.h"
 #include "engine/render/GeometryNodeEffect.h"
 #include "engine/render/GeometryNodeEffectPass.h"
+#include "engine/render/LightmapTextureEffect.h"
 #include "engine/render/OcclusionQuery.h"
 #include "engine/render/Pass.h"
 #include "engine/render/PostRenderEffect.h"
@@ -375,6 +376,12 @@ const ClassRow classRows[] = {
           text += Format(" uvSet=%d", As<TextureEffect>(object).GetTextureCoordinateSet());
       },
       [](Object& object, Owned& owned) { Add(owned, "texture", As<TextureEffect>(object).GetTexture()); }, nullptr },
+    { &LightmapTextureEffect::TYPE,
+      [](Object& object, std::string& text) {
+          text += Format(" lightmapUvSet=%d", As<LightmapTextureEffect>(object).GetLightmapCoordinateSet());
+      },
+      [](Object& object, Owned& owned) { Add(owned, "lightmap", As<LightmapTextureEffect>(object).GetLightmap()); },
+      nullptr },
     { &SpriteEffect::TYPE, nullptr,
       [](Object& object, Owned& owned) { Add(owned, "texture", As<SpriteEffect>(object).GetTexture()); }, nullptr },
     { &PostRenderEffect::TYPE,
