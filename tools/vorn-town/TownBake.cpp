@@ -269,9 +269,9 @@ private:
     std::vector<Texel> texels;
 };
 
-// The side of a face with more room before it is the one that shows: the inside of a
-// closed box, the back of a window pane laid on a wall or the top of a porch's ceiling
-// boards meet other faces at once.
+// For a face whose builder did not say which side shows: the side that sees more of the
+// sky, or (neither seeing it) has more room before it. The inside of a closed box, the back
+// of a window pane laid on a wall or the top of a porch's ceiling boards see none.
 void Baker::FindSide(LightChart& chart, int64_t& rays) const
 {
     if (!chart.findSide)
@@ -297,7 +297,10 @@ void Baker::FindSide(LightChart& chart, int64_t& rays) const
             const Vector3 d = Hemisphere(out, first, second, (float(k) + 0.5f) / float(probes), RadicalInverse(uint32_t(k)));
             RayTree::Hit hit;
             ++rays;
-            room[side] += tree.Nearest(centre + out * Offset, d, far, hit) ? hit.distance : far;
+            // A ray out to the sky counts far more than room: a big room behind a wall
+            // cluttered with a porch still never sees the sky.
+            room[side] += tree.Nearest(centre + out * Offset, d, settings.reach, hit) ? std::min(hit.distance, far)
+                                                                                      : 1000.0f;
         }
     }
     if (room[1] > room[0] * 1.05f)

@@ -11,6 +11,7 @@
 #include "engine/animation/TargetCameraController.h"
 #include "engine/core/MathUtil.h"
 #include "engine/render/ColorEffect.h"
+#include "engine/render/LightmapTextureEffect.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/resources/Buffer.h"
 #include "engine/scene/Camera.h"
@@ -134,8 +135,13 @@ Transform WorldOf(const SceneNode& node)
 
 TextureEffect* Lightmapped(const char* name, Texture* texture, const Color& tint, Texture* lightmap)
 {
-    (void)lightmap;
-    return Textured(name, texture, tint);
+    LightmapTextureEffect* effect = new LightmapTextureEffect(String(name));
+    effect->SetTexture(texture);
+    effect->color = tint;
+    effect->cullBackFaces = false;
+    effect->SetLightmap(lightmap);
+    effect->SetLightmapCoordinateSet(1);
+    return effect;
 }
 
 Triangles* Quad(const char* name, const Vector3 (&corners)[4], float uScale, float vScale, GeometryNodeEffect* effect)
@@ -150,21 +156,24 @@ const Color MeshBuilder::White = Color(1, 1, 1, 1);
 
 MeshBuilder::MeshBuilder(const Materials& owned) : materials(owned) {}
 
-MeshBuilder::Batch& MeshBuilder::BatchFor(const char* picture, const Color& tint, float shade, const Vector3& normal)
+MeshBuilder::Batch& MeshBuilder::BatchFor(const char* picture, const Color& tint, float shade, const Vector3& normal,
+                                          const Vector3* outward)
 {
     // Lit faces take their shade from the lightmap: they merge by picture and tint alone.
     const float s = lit ? 1.0f : shade >= 0 ? shade : SunShade(normal);
     ++faces;
     Batch& batch = batches[Key(picture, Step(tint.r), Step(tint.g), Step(tint.b), Step(s))];
     batch.faceStarts.push_back(int32_t(batch.positions.size()));
+    // A shade worked out from the winding means the winding faces out.
+    batch.faceSides.push_back(outward ? *outward : shade < 0 ? normal : Vector3(0, 0, 0));
     return batch;
 }
 
 void MeshBuilder::Face(const char* picture, const Vector3 (&corners)[4], const Vector2 (&uv)[4], const Color& tint,
-                       float shade)
+                       float shade, const Vector3* outward)
 {
     const Vector3 normal = (corners[1] - corners[0]).Cross(corners[3] - corners[0]);
-    Batch& batch = BatchFor(picture, tint, shade, normal);
+    Batch& batch = BatchFor(picture, tint, shade, normal, outward);
     const int32_t first = int32_t(batch.positions.size());
     for (int i = 0; i < 4; ++i) {
         batch.positions.push_back(corners[i]);
@@ -183,10 +192,10 @@ void MeshBuilder::Panel(const char* picture, const Vector3 (&corners)[4], float 
 }
 
 void MeshBuilder::Triangle(const char* picture, const Vector3 (&corners)[3], const Vector2 (&uv)[3], const Color& tint,
-                           float shade)
+                           float shade, const Vector3* outward)
 {
     const Vector3 normal = (corners[1] - corners[0]).Cross(corners[2] - corners[0]);
-    Batch& batch = BatchFor(picture, tint, shade, normal);
+    Batch& batch = BatchFor(picture, tint, shade, normal, outward);
     const int32_t first = int32_t(batch.positions.size());
     for (int i = 0; i < 3; ++i) {
         batch.positions.push_back(corners[i]);
@@ -242,7 +251,8 @@ void MeshBuilder::Cylinder(const char* picture, const Vector3& base, float botto
         const Vector2 uv[4] = { { u0, height / tile }, { u1, height / tile }, { u1, 0 }, { u0, 0 } };
         // The outward normal of a side, for its shade.
         const float mid = (a0 + a1) / 2;
-        Face(picture, corners, uv, tint, SunShade(Vector3(std::sin(mid), 0, std::cos(mid))));
+        const Vector3 out(std::sin(mid), 0, std::cos(mid));
+        Face(picture, corners, uv, tint, SunShade(out), &out);
     }
 }
 
@@ -261,7 +271,13 @@ void MeshBuilder::CommitLit(SceneNode& parent, const std::string& name, const st
         corners.clear();
         for (int32_t v = first; v < end; ++v)
             corners.push_back(world.ApplyToPoint(batch.positions[size_t(v)]));
-        charts.push_back(atlas.AddFace(corners.data(), int32_t(corners.size())));
+        const int32_t chart = atlas.AddFace(corners.data(), int32_t(corners.size()));
+        const Vector3 side = world.ApplyToVector(batch.faceSides[size_t(f)]);
+        if (side.Length() > 0) {
+            atlas.GetChart(chart).normal = side.Normalized();
+            atlas.GetChart(chart).findSide = false;
+        }
+        charts.push_back(chart);
     }
     atlas.Place();
     // One mesh per page the group's faces lie on, in the order of the pages.

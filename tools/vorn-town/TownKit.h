@@ -102,14 +102,16 @@ class MeshBuilder {
 public:
     explicit MeshBuilder(const Materials& materials);
 
-    // A face with its own texture coordinates.
+    // A face with its own texture coordinates. `outward` (when not null) names the side it
+    // is seen from; else the winding does when no shade is given, and the baker finds the
+    // side when one is.
     void Face(const char* picture, const Vector3 (&corners)[4], const Vector2 (&uv)[4], const Color& tint = White,
-              float shade = -1.0f);
+              float shade = -1.0f, const Vector3* outward = nullptr);
     // A face whose picture repeats every `tile` metres along both edges.
     void Panel(const char* picture, const Vector3 (&corners)[4], float tile, const Color& tint = White,
                float shade = -1.0f);
     void Triangle(const char* picture, const Vector3 (&corners)[3], const Vector2 (&uv)[3], const Color& tint = White,
-                  float shade = -1.0f);
+                  float shade = -1.0f, const Vector3* outward = nullptr);
     // An axis-aligned box from `low` to `high`: four sides and the top, each tiled.
     void Box(const char* picture, const Vector3& low, const Vector3& high, float tile, const Color& tint = White);
     // A box of `size` standing on `centre` (the middle of its floor), turned by `turn`
@@ -128,6 +130,7 @@ public:
     void SetAlphaTested(const char* picture) { alphaTested[picture] = true; }
     // The faces take their light from the lightmaps (when the materials have them).
     void SetLit() { lit = materials.lightmaps != nullptr; }
+    bool IsLit() const { return lit; }
     // Faces added since the last commit.
     int32_t GetFaceCount() const { return faces; }
 
@@ -139,11 +142,12 @@ private:
         std::vector<Vector2> uv;
         std::vector<int32_t> indices;
         std::vector<int32_t> faceStarts; // each face's first vertex; its corners follow in order
+        std::vector<Vector3> faceSides;  // each face's outward side, or (0, 0, 0) when unknown
     };
     void CommitLit(SceneNode& parent, const std::string& name, const std::string& picture, const Color& tint,
                    const Batch& batch);
     using Key = std::tuple<std::string, int, int, int, int>; // picture, tint r g b, shade step
-    Batch& BatchFor(const char* picture, const Color& tint, float shade, const Vector3& normal);
+    Batch& BatchFor(const char* picture, const Color& tint, float shade, const Vector3& normal, const Vector3* outward);
 
     const Materials& materials;
     std::map<Key, Batch> batches;

@@ -23,11 +23,11 @@ namespace Town {
 
 namespace {
 
-// Pages of 1024 texels square, ten texels a metre on the faces (a plank's width is about
-// two), three texels of padding, enough for the first two mip levels.
+// Pages of 1024 texels square, eight texels a metre on the faces (a post is a texel or two
+// wide), three texels of padding, enough for the first two mip levels.
 constexpr int32_t PageSize = 1024;
 constexpr int32_t Padding = 3;
-constexpr float TexelsPerMetre = 10.0f;
+constexpr float TexelsPerMetre = 8.0f;
 
 // The ground's page: the town, the church square and the road's first stretch south,
 // about 27 cm a texel. Its sample points lie above the road's strips, which lie on it.
@@ -137,11 +137,15 @@ Sunlight Lightmaps::TownLight()
     Sunlight light;
     light.sun = sunDirection.Normalized();
     light.sunRadius = 0.03f; // about 1.7 degrees: shadows soften a little with distance
-    light.sunColour = Color(0.80f, 0.71f, 0.58f, 1);
-    light.skyZenith = FromPalette(Palette::SkyZenith, 0.62f, 0.55f);
-    light.skyMiddle = FromPalette(Palette::SkyMiddle, 0.52f, 0.55f);
-    light.skyHorizon = FromPalette(Palette::SkyHaze, 0.48f, 0.3f);
-    light.below = FromPalette(Palette::Dust, 0.42f, 0.2f);
+    // Balanced so that open ground reads about 0.93 (the sun at its angle and the whole
+    // sky), a wall turned to the sun 1, and one turned away (half the sky and the light
+    // thrown up from the street) about 0.6, as the art brief's painted shades had it; the
+    // lightmap cannot brighten, so nothing may need more than 1.
+    light.sunColour = Color(0.68f, 0.60f, 0.49f, 1);
+    light.skyZenith = FromPalette(Palette::SkyZenith, 1.1f, 0.55f);
+    light.skyMiddle = FromPalette(Palette::SkyMiddle, 0.92f, 0.55f);
+    light.skyHorizon = FromPalette(Palette::SkyHaze, 0.82f, 0.3f);
+    light.below = FromPalette(Palette::Dust, 0.75f, 0.2f);
     return light;
 }
 
