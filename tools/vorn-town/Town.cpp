@@ -12,6 +12,7 @@
 #include "engine/resources/VirtualDirectory.h"
 #include "engine/resources/VirtualFile.h"
 #include "engine/scene/SceneNode.h"
+#include "tools/vorn-town/TownLightmaps.h"
 #include "tools/vorn-town/TownPictures.h"
 #include "tools/vorn-town/TownSections.h"
 #include "tools/vorn-town/TownSounds.h"
@@ -55,6 +56,8 @@ Object* Build(const char* folder, const char** failedName)
     Materials materials;
     if (WritePictures(folder, materials, failedName) != StatusOk)
         return nullptr;
+    Lightmaps lightmaps;
+    materials.lightmaps = &lightmaps;
     SceneNode* root = new SceneNode(String("Root"));
     // Nearest first: what the street hides of the land and the sky is then never painted,
     // as the depth test turns those pixels away before they are shaded.
@@ -65,6 +68,11 @@ Object* Build(const char* folder, const char** failedName)
     BuildAir(*root, materials);
     PlaceSounds(*root);
     BuildTour(*root);
+    // The light, once everything that stands in it stands.
+    if (lightmaps.Bake(*root, folder, materials, failedName) != StatusOk) {
+        const Pointer<SceneNode> dropped = root;
+        return nullptr;
+    }
 
     // The old film over everything: the saver sets its band and strength from the user's
     // settings; the scene's own values are the shipped defaults.

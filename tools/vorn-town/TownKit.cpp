@@ -11,12 +11,14 @@
 #include "engine/animation/TargetCameraController.h"
 #include "engine/core/MathUtil.h"
 #include "engine/render/ColorEffect.h"
+#include "engine/render/LightmapTextureEffect.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/resources/Buffer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneAuthoring.h"
 #include "engine/scene/SceneNode.h"
 #include "engine/scene/Triangles.h"
+#include "tools/vorn-town/TownLightmaps.h"
 
 namespace Vorn {
 
@@ -115,6 +117,33 @@ Triangles* Mesh(const char* name, const std::vector<Vector3>& positions, const s
     return mesh;
 }
 
+void SetLightmapCoordinates(Triangles& mesh, const std::vector<Vector2>& uv)
+{
+    Vector2Buffer* t = new Vector2Buffer(int32_t(uv.size()));
+    for (size_t i = 0; i < uv.size(); ++i)
+        t->GetElements()[i] = uv[i];
+    mesh.SetTextureCoordinates(1, t);
+}
+
+Transform WorldOf(const SceneNode& node)
+{
+    Transform world = node.localTransform;
+    for (const Node* up = node.GetParent(); up; up = up->GetParent())
+        world = Transform::Compose(world, up->localTransform);
+    return world;
+}
+
+TextureEffect* Lightmapped(const char* name, Texture* texture, const Color& tint, Texture* lightmap)
+{
+    LightmapTextureEffect* effect = new LightmapTextureEffect(String(name));
+    effect->SetTexture(texture);
+    effect->color = tint;
+    effect->cullBackFaces = false;
+    effect->SetLightmap(lightmap);
+    effect->SetLightmapCoordinateSet(1);
+    return effect;
+}
+
 Triangles* Quad(const char* name, const Vector3 (&corners)[4], float uScale, float vScale, GeometryNodeEffect* effect)
 {
     return Mesh(name, { corners[0], corners[1], corners[2], corners[3] },
@@ -127,18 +156,24 @@ const Color MeshBuilder::White = Color(1, 1, 1, 1);
 
 MeshBuilder::MeshBuilder(const Materials& owned) : materials(owned) {}
 
-MeshBuilder::Batch& MeshBuilder::BatchFor(const char* picture, const Color& tint, float shade, const Vector3& normal)
+MeshBuilder::Batch& MeshBuilder::BatchFor(const char* picture, const Color& tint, float shade, const Vector3& normal,
+                                          const Vector3* outward)
 {
-    const float s = shade >= 0 ? shade : SunShade(normal);
+    // Lit faces take their shade from the lightmap: they merge by picture and tint alone.
+    const float s = lit ? 1.0f : shade >= 0 ? shade : SunShade(normal);
     ++faces;
-    return batches[Key(picture, Step(tint.r), Step(tint.g), Step(tint.b), Step(s))];
+    Batch& batch = batches[Key(picture, Step(tint.r), Step(tint.g), Step(tint.b), Step(s))];
+    batch.faceStarts.push_back(int32_t(batch.positions.size()));
+    // A shade worked out from the winding means the winding faces out.
+    batch.faceSides.push_back(outward ? *outward : shade < 0 ? normal : Vector3(0, 0, 0));
+    return batch;
 }
 
 void MeshBuilder::Face(const char* picture, const Vector3 (&corners)[4], const Vector2 (&uv)[4], const Color& tint,
-                       float shade)
+                       float shade, const Vector3* outward)
 {
     const Vector3 normal = (corners[1] - corners[0]).Cross(corners[3] - corners[0]);
-    Batch& batch = BatchFor(picture, tint, shade, normal);
+    Batch& batch = BatchFor(picture, tint, shade, normal, outward);
     const int32_t first = int32_t(batch.positions.size());
     for (int i = 0; i < 4; ++i) {
         batch.positions.push_back(corners[i]);
@@ -157,10 +192,10 @@ void MeshBuilder::Panel(const char* picture, const Vector3 (&corners)[4], float 
 }
 
 void MeshBuilder::Triangle(const char* picture, const Vector3 (&corners)[3], const Vector2 (&uv)[3], const Color& tint,
-                           float shade)
+                           float shade, const Vector3* outward)
 {
     const Vector3 normal = (corners[1] - corners[0]).Cross(corners[2] - corners[0]);
-    Batch& batch = BatchFor(picture, tint, shade, normal);
+    Batch& batch = BatchFor(picture, tint, shade, normal, outward);
     const int32_t first = int32_t(batch.positions.size());
     for (int i = 0; i < 3; ++i) {
         batch.positions.push_back(corners[i]);
@@ -216,7 +251,68 @@ void MeshBuilder::Cylinder(const char* picture, const Vector3& base, float botto
         const Vector2 uv[4] = { { u0, height / tile }, { u1, height / tile }, { u1, 0 }, { u0, 0 } };
         // The outward normal of a side, for its shade.
         const float mid = (a0 + a1) / 2;
-        Face(picture, corners, uv, tint, SunShade(Vector3(std::sin(mid), 0, std::cos(mid))));
+        const Vector3 out(std::sin(mid), 0, std::cos(mid));
+        Face(picture, corners, uv, tint, SunShade(out), &out);
+    }
+}
+
+void MeshBuilder::CommitLit(SceneNode& parent, const std::string& name, const std::string& picture,
+                            const Color& tint, const Batch& batch)
+{
+    Lightmaps& lightmaps = *materials.lightmaps;
+    LightAtlas& atlas = lightmaps.GetAtlas();
+    const Transform world = WorldOf(parent);
+    const int32_t faceCount = int32_t(batch.faceStarts.size());
+    std::vector<int32_t> charts;
+    std::vector<Vector3> corners;
+    for (int32_t f = 0; f < faceCount; ++f) {
+        const int32_t first = batch.faceStarts[size_t(f)];
+        const int32_t end = f + 1 < faceCount ? batch.faceStarts[size_t(f + 1)] : int32_t(batch.positions.size());
+        corners.clear();
+        for (int32_t v = first; v < end; ++v)
+            corners.push_back(world.ApplyToPoint(batch.positions[size_t(v)]));
+        const int32_t chart = atlas.AddFace(corners.data(), int32_t(corners.size()));
+        const Vector3 side = world.ApplyToVector(batch.faceSides[size_t(f)]);
+        if (side.Length() > 0) {
+            atlas.GetChart(chart).normal = side.Normalized();
+            atlas.GetChart(chart).findSide = false;
+        }
+        charts.push_back(chart);
+    }
+    atlas.Place();
+    // One mesh per page the group's faces lie on, in the order of the pages.
+    std::map<int32_t, std::vector<int32_t>> byPage;
+    for (int32_t f = 0; f < faceCount; ++f)
+        byPage[atlas.GetChart(charts[size_t(f)]).page].push_back(f);
+    for (const auto& [page, faceList] : byPage) {
+        std::vector<Vector3> positions;
+        std::vector<Vector2> uv, light;
+        std::vector<int32_t> indices;
+        for (int32_t f : faceList) {
+            const int32_t first = batch.faceStarts[size_t(f)];
+            const int32_t end = f + 1 < faceCount ? batch.faceStarts[size_t(f + 1)] : int32_t(batch.positions.size());
+            const int32_t base = int32_t(positions.size());
+            for (int32_t v = first; v < end; ++v) {
+                positions.push_back(batch.positions[size_t(v)]);
+                uv.push_back(batch.uv[size_t(v)]);
+                light.push_back(atlas.Coordinates(charts[size_t(f)], world.ApplyToPoint(batch.positions[size_t(v)])));
+            }
+            // A face's triangles as they were added: a fan from its first corner.
+            for (int32_t v = 1; v + 1 < end - first; ++v)
+                for (int32_t k : { 0, v, v + 1 })
+                    indices.push_back(base + k);
+        }
+        Triangles* mesh = Mesh(name.c_str(), positions, uv, indices, nullptr);
+        SetLightmapCoordinates(*mesh, light);
+        TextureEffect* effect = Lightmapped(name.c_str(), materials.Get(picture.c_str()), tint, lightmaps.Page(page));
+        if (blended.count(picture))
+            effect->blended = true;
+        if (alphaTested.count(picture)) {
+            effect->alphaTest = true;
+            effect->alphaReference = 128;
+        }
+        mesh->SetEffect(effect);
+        SceneAuthoring::AttachChild(parent, mesh);
     }
 }
 
@@ -224,6 +320,12 @@ void MeshBuilder::Commit(SceneNode& parent, const char* prefix)
 {
     for (auto& [key, batch] : batches) {
         const std::string& picture = std::get<0>(key);
+        if (lit && !blended.count(picture)) {
+            const Color tint(float(std::get<1>(key)) / MergeSteps, float(std::get<2>(key)) / MergeSteps,
+                             float(std::get<3>(key)) / MergeSteps, 1);
+            CommitLit(parent, std::string(prefix) + " " + picture, picture, tint, batch);
+            continue;
+        }
         const float shade = float(std::get<4>(key)) / MergeSteps;
         const Color colour(float(std::get<1>(key)) / MergeSteps * shade, float(std::get<2>(key)) / MergeSteps * shade,
                            float(std::get<3>(key)) / MergeSteps * shade, 1);

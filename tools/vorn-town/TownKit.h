@@ -22,6 +22,7 @@ namespace Vorn {
 
 class Camera;
 class ColorEffect;
+class LightmapTextureEffect;
 class GeometryNodeEffect;
 class NodeAnimationController;
 class SceneNode;
@@ -29,6 +30,8 @@ class TextureEffect;
 class Triangles;
 
 namespace Town {
+
+class Lightmaps;
 
 // The town's own small random generator, so that what is scattered from a seed comes out
 // the same on every build: Next gives numbers from 0 up to 1.
@@ -54,6 +57,9 @@ struct Materials {
     std::vector<Pointer<Texture>> textures;
     // Null when no picture of that name was made.
     Texture* Get(const char* file) const;
+    // The atlas that lit static meshes take their lightmap coordinates from; null when
+    // the town is built without baked light.
+    Lightmaps* lightmaps = nullptr;
 };
 
 // Late-afternoon sun, low in the west-south-west; faces are tinted by their angle to it.
@@ -67,12 +73,18 @@ SceneNode* Group(SceneNode& parent, const char* name, const Transform& place);
 
 // A texture effect drawing both sides, as the town's thin walls and boards need.
 TextureEffect* Textured(const char* name, Texture* texture, const Color& tint);
+// The same, multiplied by a lightmap read through coordinate set 1.
+TextureEffect* Lightmapped(const char* name, Texture* texture, const Color& tint, Texture* lightmap);
 ColorEffect* Colored(const char* name, const Color& color);
 
 // A mesh of its own from positions, texture coordinates and triangles (three indices
 // each). The effect may be null, to be set once it is made.
 Triangles* Mesh(const char* name, const std::vector<Vector3>& positions, const std::vector<Vector2>& uv,
                 const std::vector<int32_t>& indices, GeometryNodeEffect* effect);
+// Adds a second coordinate set (the lightmap's) to a mesh.
+void SetLightmapCoordinates(Triangles& mesh, const std::vector<Vector2>& uv);
+// The world transform of a node from the local transforms of it and its parents.
+Transform WorldOf(const SceneNode& node);
 
 // A four-cornered face (corners in order around it) with texture coordinates running 0 to
 // uScale along the first edge and 0 to vScale along the last, as its own mesh.
@@ -82,18 +94,24 @@ Triangles* Quad(const char* name, const Vector3 (&corners)[4], float uScale, flo
 // for each, under the given node. Positions are in that node's space. A face's shade is
 // worked out from its normal (the corners' winding, counter-clockwise seen from the front)
 // unless it is given; faces are drawn from both sides.
+//
+// A lit builder (SetLit, with the materials' lightmaps) merges by picture and tint alone:
+// its faces get no shade, each gets a chart of the lightmap atlas and a second coordinate
+// set on it, and each merged group becomes one mesh per lightmap page it lies on.
 class MeshBuilder {
 public:
     explicit MeshBuilder(const Materials& materials);
 
-    // A face with its own texture coordinates.
+    // A face with its own texture coordinates. `outward` (when not null) names the side it
+    // is seen from; else the winding does when no shade is given, and the baker finds the
+    // side when one is.
     void Face(const char* picture, const Vector3 (&corners)[4], const Vector2 (&uv)[4], const Color& tint = White,
-              float shade = -1.0f);
+              float shade = -1.0f, const Vector3* outward = nullptr);
     // A face whose picture repeats every `tile` metres along both edges.
     void Panel(const char* picture, const Vector3 (&corners)[4], float tile, const Color& tint = White,
                float shade = -1.0f);
     void Triangle(const char* picture, const Vector3 (&corners)[3], const Vector2 (&uv)[3], const Color& tint = White,
-                  float shade = -1.0f);
+                  float shade = -1.0f, const Vector3* outward = nullptr);
     // An axis-aligned box from `low` to `high`: four sides and the top, each tiled.
     void Box(const char* picture, const Vector3& low, const Vector3& high, float tile, const Color& tint = White);
     // A box of `size` standing on `centre` (the middle of its floor), turned by `turn`
@@ -110,6 +128,9 @@ public:
     void Commit(SceneNode& parent, const char* prefix);
     void SetBlended(const char* picture) { blended[picture] = true; }
     void SetAlphaTested(const char* picture) { alphaTested[picture] = true; }
+    // The faces take their light from the lightmaps (when the materials have them).
+    void SetLit() { lit = materials.lightmaps != nullptr; }
+    bool IsLit() const { return lit; }
     // Faces added since the last commit.
     int32_t GetFaceCount() const { return faces; }
 
@@ -120,15 +141,20 @@ private:
         std::vector<Vector3> positions;
         std::vector<Vector2> uv;
         std::vector<int32_t> indices;
+        std::vector<int32_t> faceStarts; // each face's first vertex; its corners follow in order
+        std::vector<Vector3> faceSides;  // each face's outward side, or (0, 0, 0) when unknown
     };
+    void CommitLit(SceneNode& parent, const std::string& name, const std::string& picture, const Color& tint,
+                   const Batch& batch);
     using Key = std::tuple<std::string, int, int, int, int>; // picture, tint r g b, shade step
-    Batch& BatchFor(const char* picture, const Color& tint, float shade, const Vector3& normal);
+    Batch& BatchFor(const char* picture, const Color& tint, float shade, const Vector3& normal, const Vector3* outward);
 
     const Materials& materials;
     std::map<Key, Batch> batches;
     std::map<std::string, bool> blended;
     std::map<std::string, bool> alphaTested;
     int32_t faces = 0;
+    bool lit = false;
 };
 
 // One key of a keyed node: when on its cycle (0 to 1), where, turned how, how large.

@@ -8,10 +8,12 @@
 
 #include "engine/core/MathUtil.h"
 #include "engine/render/TextureEffect.h"
+#include "engine/resources/Buffer.h"
 #include "engine/scene/SceneAuthoring.h"
 #include "engine/scene/SceneNode.h"
 #include "engine/scene/Triangles.h"
 #include "tools/vorn-town/TownLayout.h"
+#include "tools/vorn-town/TownLightmaps.h"
 #include "tools/vorn-town/TownPalette.h"
 #include "tools/vorn-town/TownSections.h"
 #include "tools/vorn-town/TownStreetParts.h"
@@ -36,6 +38,36 @@ void Fog(GeometryNodeEffect& effect)
     effect.fogDensity = FogDensity;
     effect.fogExponent = 2.0f;
     effect.SetFogEnabled(true);
+}
+
+// The light on a mesh lying on the ground: from the ground's lightmap page when all of it
+// lies on that page, else the light of open ground. Its effect is a fogged TextureEffect.
+void GroundLight(Triangles& mesh, const Materials& materials)
+{
+    Lightmaps* lightmaps = materials.lightmaps;
+    TextureEffect* paint = static_cast<TextureEffect*>(mesh.GetEffect());
+    const Vector3Buffer* positions = static_cast<const Vector3Buffer*>(mesh.vertices.Get());
+    if (!lightmaps || !paint || !positions || !mesh.indices)
+        return;
+    bool onPage = true;
+    for (int32_t i = 0; i < mesh.indices->GetCount(); ++i) {
+        const Vector3& p = positions->GetElements()[mesh.indices->GetElements()[i]];
+        onPage = onPage && lightmaps->OnGroundMap(p.x, p.z);
+    }
+    if (!onPage) {
+        lightmaps->LightAsOpenGround(paint);
+        return;
+    }
+    const int32_t chart = lightmaps->GetGroundChart();
+    std::vector<Vector2> uv;
+    for (int32_t i = 0; i < positions->GetCount(); ++i)
+        uv.push_back(lightmaps->GetAtlas().Coordinates(chart, positions->GetElements()[i]));
+    SetLightmapCoordinates(mesh, uv);
+    TextureEffect* lit = Lightmapped(mesh.GetName().GetBuffer(), static_cast<Texture*>(paint->GetTexture()), paint->color,
+                                     lightmaps->Page(lightmaps->GetAtlas().GetChart(chart).page));
+    lit->blended = paint->blended;
+    Fog(*lit);
+    mesh.SetEffect(lit);
 }
 
 // The sky: a dome of rings with the picture's horizon (its bottom row) on the ground line
@@ -109,17 +141,31 @@ void Ground(SceneNode& root, const Materials& materials)
     for (int i = 0; i < around; ++i)
         for (int32_t index : { 0, 1 + (i + 1) % around, 1 + i })
             indices.push_back(index);
+    // With baked light the rings near the town (out to NearGround) take it from the
+    // ground's lightmap page, and those beyond, where nothing stands, the open ground's.
+    const float NearGround = 105.0f;
+    std::vector<int32_t> beyond;
     const int count = int(sizeof radii / sizeof radii[0]);
     for (int r = 0; r + 1 < count; ++r)
         for (int i = 0; i < around; ++i) {
             const int32_t a = 1 + r * around + i, b = 1 + r * around + (i + 1) % around;
             const int32_t c = a + around, d = b + around;
             for (int32_t index : { a, d, b, a, c, d })
-                indices.push_back(index);
+                (materials.lightmaps && radii[r + 1] > NearGround ? beyond : indices).push_back(index);
         }
-    TextureEffect* dirt = Textured("Ground", materials.Get("ground.jpg"), Color(0.95f, 0.93f, 0.9f, 1));
+    const Color dirtColour(0.95f, 0.93f, 0.9f, 1);
+    TextureEffect* dirt = Textured("Ground", materials.Get("ground.jpg"), dirtColour);
     Fog(*dirt);
-    SceneAuthoring::AttachChild(root, Mesh("Ground", positions, uv, indices, dirt));
+    Triangles* ground = Mesh("Ground", positions, uv, indices, dirt);
+    GroundLight(*ground, materials);
+    SceneAuthoring::AttachChild(root, ground);
+    if (!beyond.empty()) {
+        TextureEffect* far = Textured("Ground Beyond", materials.Get("ground.jpg"), dirtColour);
+        Fog(*far);
+        Triangles* outer = Mesh("Ground Beyond", positions, uv, beyond, far);
+        GroundLight(*outer, materials);
+        SceneAuthoring::AttachChild(root, outer);
+    }
 
     // Wide soft patches of shaded, harder ground, which break up the picture's repeats
     // where the ground is seen from high up; they lie under the roads and the shadows.
@@ -206,7 +252,9 @@ void Roads(SceneNode& root, const Materials& materials)
         line.push_back(SouthRoadAt(z));
     for (float z = Layout::StreetSouth; z <= Layout::StreetNorth + 4.0f; z += 6.0f)
         line.push_back({ 0, z, Layout::StreetHalfWidth });
-    SceneAuthoring::AttachChild(*roads, RoadStrip("Road", line, RoadLift, 0.0f, effect("Road", 1)));
+    Triangles* road = RoadStrip("Road", line, RoadLift, 0.0f, effect("Road", 1));
+    GroundLight(*road, materials);
+    SceneAuthoring::AttachChild(*roads, road);
 
     // Both ends fade out in steps, each a little above the last so they never fight.
     auto fade = [&](const char* name, float from, float step, int steps, std::vector<RoadPoint> (*shape)(float, float),
@@ -214,9 +262,11 @@ void Roads(SceneNode& root, const Materials& materials)
         for (int s = 0; s < steps; ++s) {
             const float alpha = 1.0f - float(s + 1) / float(steps + 1);
             const std::string part = std::string(name) + " " + std::to_string(s + 1);
-            SceneAuthoring::AttachChild(*roads, RoadStrip(part.c_str(), shape(from + step * float(s), from + step * float(s + 1)),
-                                                          RoadLift + 0.002f * float(s + 1), startV + step * float(s) / 9.0f,
-                                                          effect(part.c_str(), alpha)));
+            Triangles* strip = RoadStrip(part.c_str(), shape(from + step * float(s), from + step * float(s + 1)),
+                                         RoadLift + 0.002f * float(s + 1), startV + step * float(s) / 9.0f,
+                                         effect(part.c_str(), alpha));
+            GroundLight(*strip, materials);
+            SceneAuthoring::AttachChild(*roads, strip);
         }
     };
     fade("Road South", Layout::RoadFadeSouth, -10.0f, 7,

@@ -11,7 +11,9 @@
 //   TownAir.cpp     smoke, sparks and dust in the air; the lanterns, the saloon sign's
 //                   flickering lamp and the sky's dusk
 //   TownTour.cpp    the camera shots of the tour
-// TownLayout.h holds the places they share.
+// TownLayout.h holds the places they share. Once all of it stands, the light is baked into
+// lightmaps (TownLightmaps.h: the atlas the lit meshes take their coordinates from and the
+// bake; TownBake.h: the baker itself; TownRays.h: its rays).
 //
 // The pictures they are painted with, listed with their files in TownPictures.cpp:
 //   TownPaintLand.cpp       the ground, the street's dirt, the mesas and the sky

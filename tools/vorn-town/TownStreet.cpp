@@ -149,7 +149,8 @@ struct Builder {
             corners[i] = f.P(local[i].x, local[i].y, local[i].z);
             uv[i] = Vector2((local[i].x + local[i].z) / tile, -local[i].y / tile);
         }
-        mesh.Triangle(picture, corners, uv, tint, SunShade(f.N(outward.x, outward.y, outward.z)));
+        const Vector3 side = f.N(outward.x, outward.y, outward.z);
+        mesh.Triangle(picture, corners, uv, tint, SunShade(side), &side);
     }
 };
 
@@ -500,8 +501,11 @@ void SaloonDoors(SceneNode& street, const Materials& materials)
         MeshBuilder mesh(materials);
         // The leaf reaches from its hinge towards the middle of the doorway, chest high.
         const float z0 = 0, z1 = -side * leaf;
+        // They move, so no lightmap reaches them: with baked light they are painted with
+        // the porch's shade they swing in, which lies on the wall around them.
+        const float shade = materials.lightmaps ? 0.55f : 1.0f;
         Block(mesh, "planks.jpg", Vector3(-0.02f, 0.55f, std::min(z0, z1)), Vector3(0.02f, 1.75f, std::max(z0, z1)),
-              1.6f, Rgb(210, 180, 150));
+              1.6f, Color(210.0f / 255 * shade, 180.0f / 255 * shade, 150.0f / 255 * shade, 1));
         mesh.Commit(*node, node->GetName().GetBuffer());
     }
 }
@@ -542,6 +546,7 @@ void BuildStreet(SceneNode& root, const Materials& materials)
     SceneNode* street = Group(root, "Main Street", At(0, 0, 0));
     MeshBuilder mesh(materials);
     mesh.SetBlended(ShadowPicture);
+    mesh.SetLit();
     for (const Plot& plot : Layout::Plots)
         for (const Facade& look : Facades)
             if (std::strcmp(look.plot, plot.name) == 0)

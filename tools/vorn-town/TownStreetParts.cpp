@@ -76,13 +76,13 @@ void Face4(MeshBuilder& mesh, const char* picture, const Vector3 (&corners)[4], 
     const float u = (corners[1] - corners[0]).Length() / tile;
     const float v = (corners[3] - corners[0]).Length() / tile;
     const Vector2 uv[4] = { { 0, v }, { u, v }, { u, 0 }, { 0, 0 } };
-    mesh.Face(picture, corners, uv, tint, ShadeFor(outward, shade));
+    mesh.Face(picture, corners, uv, tint, ShadeFor(outward, shade), &outward);
 }
 
 void Face4(MeshBuilder& mesh, const char* picture, const Vector3 (&corners)[4], const Vector2 (&uv)[4],
            const Vector3& outward, const Color& tint, float shade)
 {
-    mesh.Face(picture, corners, uv, tint, ShadeFor(outward, shade));
+    mesh.Face(picture, corners, uv, tint, ShadeFor(outward, shade), &outward);
 }
 
 void Upright(MeshBuilder& mesh, const char* picture, const Vector3& left, const Vector3& right, float bottom, float top,
@@ -166,7 +166,7 @@ void Disc(MeshBuilder& mesh, const char* picture, const Vector3& centre, const V
         const Vector2 uv[3] = { { 0.5f, 0.5f },
                                 { 0.5f + 0.5f * std::cos(a0), 0.5f - 0.5f * std::sin(a0) },
                                 { 0.5f + 0.5f * std::cos(a1), 0.5f - 0.5f * std::sin(a1) } };
-        mesh.Triangle(picture, corners, uv, tint, s);
+        mesh.Triangle(picture, corners, uv, tint, s, &axis);
     }
 }
 
@@ -218,6 +218,9 @@ void Barrel(MeshBuilder& mesh, const Vector3& base, float radius, float height)
 
 void GroundShadow(MeshBuilder& mesh, float x0, float z0, float x1, float z1, float y)
 {
+    // Baked light darkens the ground under things itself.
+    if (mesh.IsLit())
+        return;
     const float lift = y + 0.03f;
     const float dx = std::fabs(x1 - x0), dz = std::fabs(z1 - z0);
     // A long strip keeps the blob's soft edges across it and at its ends, and the blob's

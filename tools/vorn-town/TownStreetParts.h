@@ -59,7 +59,8 @@ void Wheel(MeshBuilder& mesh, const Vector3& centre, const Vector3& axis, float 
 void Barrel(MeshBuilder& mesh, const Vector3& base, float radius = 0.3f, float height = 0.9f);
 
 // A soft dark patch lying just above the ground (or a deck) at height `y`, from (x0, z0)
-// to (x1, z1). Drawn blended after everything opaque.
+// to (x1, z1). Drawn blended after everything opaque. None for a lit builder, whose light
+// is baked with its shadows.
 void GroundShadow(MeshBuilder& mesh, float x0, float z0, float x1, float z1, float y = 0.0f);
 constexpr const char* ShadowPicture = "shadow.tga";
 
