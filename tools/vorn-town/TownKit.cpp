@@ -256,6 +256,18 @@ void MeshBuilder::Cylinder(const char* picture, const Vector3& base, float botto
     }
 }
 
+void MeshBuilder::Attach(SceneNode& parent, Triangles& mesh, TextureEffect* effect, const std::string& picture) const
+{
+    if (blended.count(picture))
+        effect->blended = true;
+    if (alphaTested.count(picture)) {
+        effect->alphaTest = true;
+        effect->alphaReference = 128;
+    }
+    mesh.SetEffect(effect);
+    SceneAuthoring::AttachChild(parent, &mesh);
+}
+
 void MeshBuilder::CommitLit(SceneNode& parent, const std::string& name, const std::string& picture,
                             const Color& tint, const Batch& batch)
 {
@@ -304,15 +316,8 @@ void MeshBuilder::CommitLit(SceneNode& parent, const std::string& name, const st
         }
         Triangles* mesh = Mesh(name.c_str(), positions, uv, indices, nullptr);
         SetLightmapCoordinates(*mesh, light);
-        TextureEffect* effect = Lightmapped(name.c_str(), materials.Get(picture.c_str()), tint, lightmaps.Page(page));
-        if (blended.count(picture))
-            effect->blended = true;
-        if (alphaTested.count(picture)) {
-            effect->alphaTest = true;
-            effect->alphaReference = 128;
-        }
-        mesh->SetEffect(effect);
-        SceneAuthoring::AttachChild(parent, mesh);
+        Attach(parent, *mesh, Lightmapped(name.c_str(), materials.Get(picture.c_str()), tint, lightmaps.Page(page)),
+               picture);
     }
 }
 
@@ -331,15 +336,7 @@ void MeshBuilder::Commit(SceneNode& parent, const char* prefix)
                            float(std::get<3>(key)) / MergeSteps * shade, 1);
         const std::string name = std::string(prefix) + " " + picture;
         Triangles* mesh = Mesh(name.c_str(), batch.positions, batch.uv, batch.indices, nullptr);
-        TextureEffect* effect = Textured(name.c_str(), materials.Get(picture.c_str()), colour);
-        if (blended.count(picture))
-            effect->blended = true;
-        if (alphaTested.count(picture)) {
-            effect->alphaTest = true;
-            effect->alphaReference = 128;
-        }
-        mesh->SetEffect(effect);
-        SceneAuthoring::AttachChild(parent, mesh);
+        Attach(parent, *mesh, Textured(name.c_str(), materials.Get(picture.c_str()), colour), picture);
     }
     batches.clear();
     faces = 0;

@@ -144,6 +144,8 @@ private:
         std::vector<int32_t> faceStarts; // each face's first vertex; its corners follow in order
         std::vector<Vector3> faceSides;  // each face's outward side, or (0, 0, 0) when unknown
     };
+    // The mesh under `parent` with its effect, blended or alpha-tested as its picture is.
+    void Attach(SceneNode& parent, Triangles& mesh, TextureEffect* effect, const std::string& picture) const;
     void CommitLit(SceneNode& parent, const std::string& name, const std::string& picture, const Color& tint,
                    const Batch& batch);
     using Key = std::tuple<std::string, int, int, int, int>; // picture, tint r g b, shade step
