@@ -18,6 +18,7 @@
 #include "engine/render/GlossReflectiveCubeTextureEffect.h"
 #include "engine/render/LightmapTextureEffect.h"
 #include "engine/render/ReflectiveCubeTextureEffect.h"
+#include "engine/render/Texture1DLEffect.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/resources/Image.h"
 #include "engine/scene/Camera.h"
@@ -42,7 +43,7 @@ const ShaderProgramTables* const allTables[] = { &ColorEffect::GetProgramTables(
 const ShaderProgramTables* const assembledTables[] = {
     &ColorEffect::GetProgramTables(),         &TextureEffect::GetProgramTables(),
     &LightmapTextureEffect::GetProgramTables(), &ReflectiveCubeTextureEffect::GetProgramTables(),
-    &GlossReflectiveCubeTextureEffect::GetProgramTables(),
+    &GlossReflectiveCubeTextureEffect::GetProgramTables(), &Texture1DLEffect::GetProgramTables(),
 };
 
 // --- Programs drawn directly, with constants chosen by the test --------------------------------
