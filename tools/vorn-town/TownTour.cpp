@@ -62,7 +62,7 @@ std::vector<ShotPlan> Shots()
           { Poster + Vector3(0, -0.2f, 1.5f), Poster, Poster + Vector3(0, 0, -0.4f) } },
         // 4: the saloon's swinging doors, from low in the street.
         { "Camera 04 Saloon Doors", 12.0,
-          { { -4.5f, 1.2f, -5 }, { -6.5f, 1.3f, -10.5f }, { -3.0f, 1.3f, -16.5f } },
+          { { -4.5f, 1.2f, -5 }, { -4.8f, 1.4f, -10.5f }, { -3.0f, 1.3f, -16.5f } },
           { SaloonDoors + Vector3(0, 1.2f, 0.6f), SaloonDoors + Vector3(0, 1.3f, -0.6f) } },
         // 5: low along the west side, past the stables and the store.
         { "Camera 05 Low Along The West Side", 14.0,
