@@ -31,9 +31,11 @@
 #include "engine/animation/TargetLightController.h"
 #include "engine/animation/TextureAnimation.h"
 #include "engine/animation/TextureAnimationController.h"
+#include "engine/animation/CloudsEffect.h"
 #include "engine/animation/NoiseTextureController.h"
 #include "engine/animation/NormalmapTextureController.h"
 #include "engine/animation/RenderCubeTextureController.h"
+#include "engine/animation/ReflectiveQuietFlatWaterEffect.h"
 #include "engine/animation/RenderScreenspaceReflectTextureController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Stream.h"
@@ -877,6 +879,65 @@ std::string RenderedTextures(bool damaged)
     return bytes;
 }
 
+// A pond of calm water that mirrors a house through its own reflection controller, and a
+// cloud layer of noise frames over it. Damaged: drift, speed, distortion and frame rate of
+// no number or out of all measure, a reflection target of no pixels, a composite texture
+// with no volume and noise asked for absurd octaves.
+Object* WaterAndClouds(bool damaged)
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    SceneAuthoring::AttachChild(*root, new Camera(String("Camera01")));
+    SceneNode* town = new SceneNode(String("Town"));
+    SceneAuthoring::AttachChild(*town, Mesh("House", 3, false));
+    town->GetChild(0)->localTransform = At(0, 0, 12);
+    static_cast<Triangles*>(town->GetChild(0))->SetEffect(new ColorEffect(String("Paint")));
+    SceneAuthoring::AttachChild(*root, town);
+
+    Triangles* pond = Mesh("Pond", 4, false);
+    pond->localTransform = At(0, -1, 10);
+    pond->SetTextureCoordinates(0, new Vector2Buffer(4));
+    pond->SetTextureCoordinates(1, new Vector2Buffer(4));
+    ReflectiveQuietFlatWaterEffect* water = new ReflectiveQuietFlatWaterEffect(String("Water"));
+    water->SetNormalmap(new Texture(String("Ripples"), new Image(String("Ripples"), PixelRgba, 4, 4)));
+    water->SetNormalmapCoordinateSet(1);
+    water->blended = true;
+    water->waveScale = damaged ? Vector2(inf, -inf) : Vector2(4, 4);
+    water->waveShift = damaged ? nan : 0.05f;
+    water->waveSpeed = damaged ? 3e38f : 0.5f;
+    water->distortion = damaged ? -3e38f : 0.02f;
+    if (damaged) {
+        Texture* blank = new Texture(String("Blank"), new Image(String("Blank"), PixelRgba, 0, 0));
+        blank->AttachController(new RenderScreenspaceReflectTextureController(String("NoPlane")));
+        water->SetReflectionTexture(blank);
+    } else {
+        Texture* mirrored = static_cast<Texture*>(water->GetReflectionTexture());
+        auto* mirror = static_cast<RenderScreenspaceReflectTextureController*>(mirrored->GetController(0).Get());
+        mirror->SetPlaneNode(pond);
+        mirror->nodes.Add(town);
+    }
+    pond->SetEffect(water);
+    SceneAuthoring::AttachChild(*root, pond);
+
+    Triangles* sky = Mesh("Sky", 2, false);
+    sky->localTransform = At(0, 30, 10);
+    sky->SetTextureCoordinates(0, new Vector2Buffer(4));
+    CloudsEffect* clouds = new CloudsEffect(String("Clouds"));
+    clouds->blended = true;
+    clouds->scrollSpeed = damaged ? Vector2(nan, inf) : Vector2(0.01f, 0.002f);
+    clouds->textureScale = damaged ? Vector2(-3e38f, 0) : Vector2(2, 2);
+    clouds->frameRate = damaged ? nan : 0.1f;
+    if (damaged)
+        clouds->SetCompositeTexture(new CompositeTexture(String("NoVolume")));
+    else
+        clouds->SetCompositeTexture(new CompositeTexture(String("Frames"), new VolumeImage(String("Frames"), PixelRgba, 4, 4, 3)));
+    NoiseTextureController* noise = new NoiseTextureController(String("Puffs"));
+    noise->octaves = damaged ? -7 : 3;
+    clouds->GetCompositeTexture()->AttachController(noise);
+    sky->SetEffect(clouds);
+    SceneAuthoring::AttachChild(*root, sky);
+    return root;
+}
+
 // Players on what they cannot drive or playing what they cannot play: a texture player on
 // a colour effect and one playing colour and node keys, a colour player on a sprite effect
 // and on a node, keys of no number and keys without textures.
@@ -1189,6 +1250,8 @@ int main(int argc, char** argv)
         { "skin_bones_past_bind_transforms", MiscountedBones() },
         { "materials", Saved(Materials(false)) },
         { "damaged_materials", Saved(Materials(true)) },
+        { "water_and_clouds", Saved(WaterAndClouds(false)) },
+        { "damaged_water_and_clouds", Saved(WaterAndClouds(true)) },
     };
     int failures = 0;
     for (const Seed& seed : seeds) {

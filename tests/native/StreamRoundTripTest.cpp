@@ -26,9 +26,11 @@
 #include "engine/animation/TargetLightController.h"
 #include "engine/animation/TextureAnimation.h"
 #include "engine/animation/TextureAnimationController.h"
+#include "engine/animation/CloudsEffect.h"
 #include "engine/animation/NoiseTextureController.h"
 #include "engine/animation/NormalmapTextureController.h"
 #include "engine/animation/RenderCubeTextureController.h"
+#include "engine/animation/ReflectiveQuietFlatWaterEffect.h"
 #include "engine/animation/RenderScreenspaceReflectTextureController.h"
 #include "engine/core/Stream.h"
 #include "engine/particles/GenParticlesAnimation.h"
@@ -435,6 +437,51 @@ const std::map<std::string, RoundTrip>& Table()
                 ASSERT_NE(loaded.GetTexture(), nullptr);
                 ASSERT_NE(loaded.GetNormalmap(), nullptr);
                 EXPECT_EQ(loaded.GetNormalmap()->GetName(), String("bumps.tga"));
+            }) } },
+        { "Vorn.ReflectiveQuietFlatWaterEffect",
+          { Filled<ReflectiveQuietFlatWaterEffect>([](ReflectiveQuietFlatWaterEffect& e) {
+                e.SetTexture(new Texture(String("Textures\\mud.jpg")));
+                e.SetNormalmap(new Texture(String("ripples.tga")));
+                e.SetNormalmapCoordinateSet(2);
+                e.waveScale = Vector2(6.0f, 3.0f);
+                e.waveShift = 0.05f;
+                e.waveSpeed = 0.75f;
+                e.distortion = 0.02f;
+            }),
+            Fields<ReflectiveQuietFlatWaterEffect>([](ReflectiveQuietFlatWaterEffect& saved,
+                                                      ReflectiveQuietFlatWaterEffect& loaded) {
+                EXPECT_EQ(loaded.GetNormalmapCoordinateSet(), 2);
+                ASSERT_NE(loaded.GetNormalmap(), nullptr);
+                EXPECT_EQ(loaded.GetNormalmap()->GetName(), String("ripples.tga"));
+                ASSERT_NE(loaded.GetReflectionTexture(), nullptr);
+                EXPECT_EQ(loaded.GetReflectionTexture()->GetName(), saved.GetReflectionTexture()->GetName());
+                EXPECT_EQ(loaded.GetReflectionTexture()->GetControllerCount(), 1);
+                EXPECT_EQ(loaded.waveScale.x, 6.0f);
+                EXPECT_EQ(loaded.waveScale.y, 3.0f);
+                EXPECT_SAME(waveShift);
+                EXPECT_SAME(waveSpeed);
+                EXPECT_SAME(distortion);
+            }) } },
+        { "Vorn.CloudsEffect",
+          { Filled<CloudsEffect>([](CloudsEffect& e) {
+                e.blended = true;
+                e.color = Color(0.95f, 0.85f, 0.7f, 0.6f);
+                e.scrollSpeed = Vector2(0.004f, 0.001f);
+                e.textureScale = Vector2(3.0f, 2.0f);
+                e.frameRate = 0.05f;
+                e.SetTextureCoordinateSet(1);
+            }),
+            Fields<CloudsEffect>([](CloudsEffect& saved, CloudsEffect& loaded) {
+                EXPECT_TRUE(loaded.blended);
+                EXPECT_EQ(loaded.color.a, 0.6f);
+                ASSERT_NE(loaded.GetCompositeTexture(), nullptr);
+                EXPECT_EQ(loaded.GetCompositeTexture()->GetName(), saved.GetCompositeTexture()->GetName());
+                EXPECT_EQ(loaded.GetCompositeTexture()->GetControllerCount(), 1);
+                EXPECT_EQ(loaded.scrollSpeed.x, 0.004f);
+                EXPECT_EQ(loaded.scrollSpeed.y, 0.001f);
+                EXPECT_EQ(loaded.textureScale.x, 3.0f);
+                EXPECT_SAME(frameRate);
+                EXPECT_EQ(loaded.GetTextureCoordinateSet(), 1);
             }) } },
         { "Vorn.GlossmapTextureEffect",
           { Filled<GlossmapTextureEffect>([](GlossmapTextureEffect& e) {

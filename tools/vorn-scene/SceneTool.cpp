@@ -26,9 +26,11 @@
 #include "engine/animation/SkinController.h"
 #include "engine/animation/TextureAnimation.h"
 #include "engine/animation/TextureAnimationController.h"
+#include "engine/animation/CloudsEffect.h"
 #include "engine/animation/NoiseTextureController.h"
 #include "engine/animation/NormalmapTextureController.h"
 #include "engine/animation/RenderCubeTextureController.h"
+#include "engine/animation/ReflectiveQuietFlatWaterEffect.h"
 #include "engine/animation/RenderScreenspaceReflectTextureController.h"
 #include "engine/animation/PostUpdateController.h"
 #include "engine/animation/ScreensaverController.h"
@@ -398,6 +400,29 @@ const ClassRow classRows[] = {
           text += Format(" normalmapUvSet=%d", As<NormalmapTextureEffect>(object).GetNormalmapCoordinateSet());
       },
       [](Object& object, Owned& owned) { Add(owned, "normalmap", As<NormalmapTextureEffect>(object).GetNormalmap()); }, nullptr },
+    // Its type record skips the normal-map carrier, so its row prints that part too.
+    { &ReflectiveQuietFlatWaterEffect::TYPE,
+      [](Object& object, std::string& text) {
+          const ReflectiveQuietFlatWaterEffect& water = As<ReflectiveQuietFlatWaterEffect>(object);
+          text += Format(" normalmapUvSet=%d waveScale=(%g,%g) waveShift=%g waveSpeed=%g distortion=%g",
+                         water.GetNormalmapCoordinateSet(), water.waveScale.x, water.waveScale.y, water.waveShift,
+                         water.waveSpeed, water.distortion);
+      },
+      [](Object& object, Owned& owned) {
+          const ReflectiveQuietFlatWaterEffect& water = As<ReflectiveQuietFlatWaterEffect>(object);
+          Add(owned, "normalmap", water.GetNormalmap());
+          Add(owned, "reflection", water.GetReflectionTexture());
+      },
+      nullptr },
+    { &CloudsEffect::TYPE,
+      [](Object& object, std::string& text) {
+          const CloudsEffect& clouds = As<CloudsEffect>(object);
+          text += Format(" scrollSpeed=(%g,%g) textureScale=(%g,%g) frameRate=%g uvSet=%d", clouds.scrollSpeed.x,
+                         clouds.scrollSpeed.y, clouds.textureScale.x, clouds.textureScale.y, clouds.frameRate,
+                         clouds.GetTextureCoordinateSet());
+      },
+      [](Object& object, Owned& owned) { Add(owned, "composite", As<CloudsEffect>(object).GetCompositeTexture()); },
+      nullptr },
     { &GlossmapTextureEffect::TYPE,
       [](Object& object, std::string& text) {
           text += Format(" glossmapUvSet=%d", As<GlossmapTextureEffect>(object).GetGlossmapCoordinateSet());
