@@ -9,6 +9,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/GeometryNode.h"
 
 namespace Vorn {
 
@@ -64,6 +65,17 @@ void RenderScreenspaceReflectTextureController::PostUpdate()
     Pointer<Camera> camera = renderer->GetCamera();
     if (!camera)
         return;
+    // A mirror out of sight is not drawn: when the plane node is the water's own mesh and
+    // its bound lies outside the eye's frustum, the texture keeps its last picture until
+    // the water comes into view, on which frame it is drawn before the water is.
+    if (planeNode && planeNode->IsKindOf(GeometryNode::TYPE) && planeNode->GetWorldBound()) {
+        const int32_t planes = camera->planeState;
+        camera->planeState = Camera::AllPlanes;
+        const bool unseen = camera->Cull(*planeNode->GetWorldBound());
+        camera->planeState = planes;
+        if (unseen)
+            return;
+    }
     const int32_t width = renderer->GetViewportWidth(), height = renderer->GetViewportHeight();
     const bool band = renderer->letterboxActive;
     if (band) {

@@ -251,3 +251,27 @@ TEST_F(RenderTextureControllerTest, ReflectionUnderTheFilmBandUsesTheBandAndRest
     mirror->PostUpdate();
     EXPECT_TRUE(renderer->screen.empty());
 }
+
+// A pond behind the eye is not mirrored; once the eye turns to it, it is, that same frame.
+TEST_F(RenderTextureControllerTest, ReflectionOfWaterOutOfSightIsNotDrawn)
+{
+    SceneAuthoring::AttachChild(*scene, Square("Post", Vector3(0, 3, 8)));
+    Pointer<Triangles> pond = Square("Pond", Vector3(0, 0, 0));
+    pond->localTransform = Transform(Vector3(0, 0, 10), Quaternion::FromAxisAngle(Vector3(1, 0, 0), 1.5707964f),
+                                     Vector3(1, 1, 1));
+    pond->UpdateGeometricState(0.0, true);
+    Pointer<Texture> water = new Texture(String("Water"), new Image(String("Water"), PixelRgba, 512, 256));
+    Pointer<RenderScreenspaceReflectTextureController> mirror = new RenderScreenspaceReflectTextureController();
+    water->AttachController(mirror.Get());
+    mirror->SetPlaneNode(pond.Get());
+    mirror->nodes.Add(scene.Get());
+    for (const bool facing : { false, true }) {
+        Look(Vector3(0, 2, 0), Vector3(0, -0.2f, facing ? 1.0f : -1.0f));
+        const int32_t planes = eye->planeState;
+        renderer->screen.clear();
+        mirror->PostUpdate();
+        EXPECT_EQ(std::count(renderer->screen.begin(), renderer->screen.end(), "target Water"), facing ? 1 : 0)
+            << (facing ? "facing the pond" : "turned away");
+        EXPECT_EQ(eye->planeState, planes);
+    }
+}
