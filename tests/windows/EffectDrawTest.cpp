@@ -13,6 +13,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/animation/CloudsEffect.h"
+#include "engine/animation/ReflectiveQuietFlatWaterEffect.h"
 #include "engine/core/MathUtil.h"
 #include "engine/render/ColorEffect.h"
 #include "engine/render/GlossReflectiveCubeTextureEffect.h"
@@ -44,6 +46,7 @@ const ShaderProgramTables* const assembledTables[] = {
     &ColorEffect::GetProgramTables(),         &TextureEffect::GetProgramTables(),
     &LightmapTextureEffect::GetProgramTables(), &ReflectiveCubeTextureEffect::GetProgramTables(),
     &GlossReflectiveCubeTextureEffect::GetProgramTables(), &Texture1DLEffect::GetProgramTables(),
+    &ReflectiveQuietFlatWaterEffect::GetProgramTables(), &CloudsEffect::GetProgramTables(),
 };
 
 // --- Programs drawn directly, with constants chosen by the test --------------------------------
@@ -245,6 +248,9 @@ TEST(EffectPrograms, EveryProgramOfTheTablesAssemblesIntoADeviceShader)
             for (int32_t level = 0; level < ShaderProgramPair::LevelCount; ++level) {
                 for (const bool vertex : { true, false }) {
                     const char* text = vertex ? pair->vertex[level] : pair->pixel[level];
+                    // The water has no programs below 2.0.
+                    if (!text)
+                        continue;
                     std::string errors;
                     ID3DXBuffer* code = Assemble(text, errors);
                     ASSERT_NE(code, nullptr) << text << errors;
@@ -264,7 +270,7 @@ TEST(EffectPrograms, EveryProgramOfTheTablesAssemblesIntoADeviceShader)
                     ++assembled;
                 }
             }
-    EXPECT_EQ(assembled, int(sizeof assembledTables / sizeof assembledTables[0]) * 3 * 3 * 2);
+    EXPECT_EQ(assembled, int(sizeof assembledTables / sizeof assembledTables[0]) * 3 * 3 * 2 - 3 * 2);
 }
 
 // Fog factor 1 / e^((density * depth)^exponent), blending red towards the blue fog colour.

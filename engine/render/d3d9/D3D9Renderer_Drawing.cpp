@@ -386,6 +386,13 @@ void D3D9Renderer::SetPass(Pass* pass)
     currentDeclaration = declaration;
     for (DWORD stage = 0; stage < UnboundStageCount; ++stage)
         stateCache.SetTexture(stage, nullptr);
+    // A stage fed by the vertices' own coordinates uses them as they are, whatever
+    // matrix an earlier pass left on it (a scrolling cloud layer's, say); a pass that
+    // wants one sets it in its Apply, after this. Outside the recording: the list is
+    // replayed at the first draw, after that Apply.
+    for (int32_t stage = 0; stage < RenderStateBlock::StageCount; ++stage)
+        if (!block || block->stages[stage].texCoordGeneration == TextureStage::CoordinatesFromVertex)
+            stateCache.SetTextureStageState(static_cast<DWORD>(stage), D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
     stateCache.SetVertexShader(nullptr);
     stateCache.SetPixelShader(nullptr);
     if (states) {
