@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/RenderScreenspaceReflectTextureController.h"
 #include "engine/animation/ScreensaverController.h"
 #include "engine/core/Array.h"
 #include "bench/DeviceCallKinds.h"
@@ -431,14 +432,27 @@ int main(int argc, char** argv)
         else if (!on && folkNode->GetParent())
             SceneAuthoring::DetachChild(*folkParent, folkNode);
     };
+    // The water's mirror passes (the scene drawn again into each reflection before the
+    // frame), switched off for one of the ways below: the water then shows its last picture.
+    std::vector<Controller*> mirrors;
+    {
+        Array<Object*> found(1, 4);
+        root->CollectObjectsByType(RenderScreenspaceReflectTextureController::TYPE, found);
+        for (int32_t i = 0; i < found.GetCount(); ++i)
+            mirrors.push_back(static_cast<Controller*>(found[i]));
+    }
+    auto drawMirrors = [&mirrors](bool on) {
+        for (Controller* mirror : mirrors)
+            mirror->SetActive(on);
+    };
     // As the saver draws it, frame by frame in turn: as it is; the opaque geometry in the
     // scene's order; ordered by distance layers first; with the state cache off, every
     // state and binding sent whether or not the device has it; without the particles and
-    // flares; and without the figures.
+    // flares; without the figures; and without the mirror passes.
     static const char* const wayNames[] = { "as the saver draws it", "opaque in the scene's order",
                                             "opaque by layers, then states", "the state cache off",
-                                            "no particles or flares drawn", "no figures" };
-    constexpr int32_t numWays = 6;
+                                            "no particles or flares drawn", "no figures", "no mirror passes" };
+    constexpr int32_t numWays = 7;
     std::vector<Tally> byWay;
     D3D9Renderer& direct = static_cast<D3D9Renderer&>(renderer);
     auto drawAir = [&airEffects](bool on) {
@@ -450,11 +464,13 @@ int main(int argc, char** argv)
         direct.SetStateCacheEnabled(way != 3);
         drawAir(way != 4);
         drawFolk(way != 5);
+        drawMirrors(way != 6);
     });
     direct.SetOpaqueOrder(1);
     direct.SetStateCacheEnabled(true);
     drawAir(true);
     drawFolk(true);
+    drawMirrors(true);
     Tally ways[numWays];
     for (size_t i = 0; i < byWay.size(); ++i)
         ways[i % numWays].Add(byWay[i]);
@@ -488,6 +504,8 @@ int main(int argc, char** argv)
     if (folkParent)
         std::printf("  the figures cost %.1f frames a second of the tour's rate (goal: at most 2)\n",
                     ways[5].Fps() - ways[0].Fps());
+    std::printf("  the mirror passes (%d) cost %.1f frames a second of the tour's rate\n", int(mirrors.size()),
+                ways[6].Fps() - ways[0].Fps());
     const Tally runs[4] = { town, plain, bare, sentAll };
     const char* const labels[4] = { "town", "no film", "bare loop", "cache off" };
     std::printf("  town / bare loop: %.1f %% of the frame rate, %.1fx the processor time per frame\n",

@@ -66,6 +66,8 @@ Object* Build(const char* folder, const char** failedName)
     BuildFolk(*root, materials);
     BuildLand(*root, materials);
     BuildAir(*root, materials);
+    BuildClouds(*root);
+    BuildWater(*root, materials);
     PlaceSounds(*root);
     BuildTour(*root);
     // The light, once everything that stands in it stands.

@@ -70,6 +70,11 @@ const Vector3 Well = Vector3(-5.0f, 0.0f, 56.0f);        // on the church square
 const Vector3 WaterTower = Vector3(28.5f, 0.0f, 10.0f);  // behind the east side, clear of the feed store
 const Vector3 Windmill = Vector3(-32.0f, 0.0f, 40.0f);   // behind the west side; hub at 12 m
 constexpr float WindmillHubHeight = 12.0f;
+// The pond the windmill's pump fills, between the windmill and the town: an oval of these
+// half widths along x and z.
+const Vector3 Pond = Vector3(-26.0f, 0.0f, 44.5f);
+constexpr float PondRadiusX = 3.4f;
+constexpr float PondRadiusZ = 2.4f;
 const Vector3 Wagon = Vector3(5.5f, 0.0f, -40.0f);        // in the street, by the hotel
 const Vector3 SaloonDoors = Vector3(-12.0f, 0.4f, -10.5f); // the swinging doors, facing east
 const Vector3 SaloonPiano = Vector3(-20.0f, 1.4f, -13.0f); // the upright, inside against the south wall

@@ -41,7 +41,8 @@ void Sway(SceneNode& group, float amplitude, float speed)
 }
 
 // Whether a plant may stand at (x, z): not in a building, on the street, the church square,
-// the road out of town, the corral, or at the foot of the windmill, water tower or a pole.
+// the road out of town, the corral, the pond, or at the foot of the windmill, water tower or a
+// pole.
 bool FreeGround(float x, float z)
 {
     const float margin = 1.5f;
@@ -62,6 +63,8 @@ bool FreeGround(float x, float z)
     for (const Vector3& landmark : { Layout::Windmill, Layout::WaterTower, Layout::Well })
         if (std::hypot(x - landmark.x, z - landmark.z) < 7)
             return false;
+    if (std::hypot((x - Layout::Pond.x) / (Layout::PondRadiusX + 2.0f), (z - Layout::Pond.z) / (Layout::PondRadiusZ + 2.0f)) < 1)
+        return false;
     return true;
 }
 

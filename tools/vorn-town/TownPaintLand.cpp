@@ -145,8 +145,8 @@ Canvas DrawMesa()
 }
 
 // The sky dome's panorama, u around the horizon and v from the horizon (bottom) up: warm
-// haze low down, pale blue above it, deeper blue overhead, heaped clouds lit from the low
-// sun and a few high streaks. Wraps horizontally.
+// haze low down, pale blue above it, deeper blue overhead and a few high streaks. The
+// heaped clouds are not painted: a layer of them drifts under the dome. Wraps horizontally.
 Canvas DrawSky()
 {
     const int width = 1024, height = 256;
@@ -158,18 +158,9 @@ Canvas DrawSky()
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const float fx = float(x) + 0.5f, fy = float(y) + 0.5f, t = fy / float(height);
-            // Clouds flatten towards the horizon, as the dome's perspective would show them.
-            const float squashed = fy * (3.0f - fy / float(height));
-            const float n = WrapFbm(fx, squashed, width, height * 3, 10, 6, 5, 161);
-            const float band = UiArt::SmoothStep(0.06f, 0.22f, t) * UiArt::SmoothStep(0.85f, 0.45f, t);
-            const float density = UiArt::SmoothStep(0.5f, 0.7f, n - 0.12f * (1.0f - band)) * band;
-            const float above = fy + 5.0f;
-            const float towardSun = WrapFbm(fx - 6, above * (3.0f - above / float(height)), width, height * 3, 10, 6, 5, 161);
-            const float lit = UiArt::Clamp01(0.6f + 6.0f * (n - towardSun));
-            const Rgba cloud = Mix(Hex(CloudShade), Hex(CloudLit), lit);
-            Rgba c = Mix(canvas.Get(x, y), cloud, 0.9f * density);
             const float cirrus = WrapFbm(fx, fy, width, height, 4, 24, 4, 162);
-            c = Mix(c, Hex(Cirrus), 0.35f * UiArt::SmoothStep(0.6f, 0.78f, cirrus) * UiArt::SmoothStep(0.55f, 0.8f, t));
+            const Rgba c = Mix(canvas.Get(x, y), Hex(Cirrus),
+                               0.35f * UiArt::SmoothStep(0.6f, 0.78f, cirrus) * UiArt::SmoothStep(0.55f, 0.8f, t));
             canvas.Set(x, y, c);
         }
     return canvas;

@@ -54,8 +54,7 @@ constexpr uint32_t MesaRed = 0xA86E50;
 constexpr uint32_t MesaWarm = 0xC08662;
 constexpr uint32_t MesaCap = 0x7A4A38; // the hard rock on top
 constexpr uint32_t SkyLowHaze = 0xD8D2BE;
-constexpr uint32_t CloudShade = 0xB7B4B4;
-constexpr uint32_t CloudLit = 0xF6ECDA;
+constexpr uint32_t CloudLit = 0xF6ECDA; // the sunlit tops of the cloud layer
 constexpr uint32_t Cirrus = 0xEEE8DC;
 
 // ---- Walls, roofs and their wood --------------------------------------------------------

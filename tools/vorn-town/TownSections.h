@@ -48,6 +48,10 @@ void PlaceSounds(SceneNode& root);
 void BuildAirFixtures(SceneNode& street, MeshBuilder& mesh, const Materials& materials);
 void BuildAir(SceneNode& root, const Materials& materials);
 void BuildFolk(SceneNode& root, const Materials& materials);
+// A cloud layer over the valley; then the trough and the pond, which mirror all that
+// stands under the root before them.
+void BuildClouds(SceneNode& root);
+void BuildWater(SceneNode& root, const Materials& materials);
 void BuildTour(SceneNode& root);
 
 } // namespace Town

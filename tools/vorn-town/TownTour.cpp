@@ -62,7 +62,7 @@ std::vector<ShotPlan> Shots()
           { Poster + Vector3(0, -0.2f, 1.5f), Poster, Poster + Vector3(0, 0, -0.4f) } },
         // 4: the saloon's swinging doors, from low in the street.
         { "Camera 04 Saloon Doors", 12.0,
-          { { -4.5f, 1.2f, -5 }, { -4.8f, 1.4f, -10.5f }, { -3.0f, 1.3f, -16.5f } },
+          { { -4.5f, 1.55f, -5 }, { -4.8f, 1.4f, -10.5f }, { -3.0f, 1.3f, -16.5f } },
           { SaloonDoors + Vector3(0, 1.2f, 0.6f), SaloonDoors + Vector3(0, 1.3f, -0.6f) } },
         // 5: low along the west side, past the stables and the store.
         { "Camera 05 Low Along The West Side", 14.0,
@@ -72,10 +72,11 @@ std::vector<ShotPlan> Shots()
         { "Camera 06 Overview", 20.0,
           Arc({ 0, 0, -5 }, 85, 55, -0.9f, 0.4f, 5),
           { { 0, 0, -15 }, { 0, 2, 0 }, { 0, 0, 10 } } },
-        // 7: the windmill behind the west side, its wheel turning.
+        // 7: the windmill behind the west side, first upside down in its pond, then
+        // itself with its wheel turning, as the camera lifts its eyes from the water.
         { "Camera 07 Windmill", 12.0,
-          { { -16, 3, 47 }, { -19, 5, 52 }, { -23, 7, 56 } },
-          { Hub + Vector3(0, -2, 0), Hub } },
+          { { -19.0f, 2.3f, 48.5f }, { -19.8f, 2.0f, 46.5f }, { -20.2f, 1.9f, 44.0f } },
+          { Pond + Vector3(-1.5f, 0, -0.5f), Pond + Vector3(-3.5f, 3.0f, -2.0f), Hub + Vector3(0, -2, 0) } },
         // 8: the water tower behind the east side, seen from over the roofs.
         { "Camera 08 Water Tower", 14.0,
           { { 23, 14, -12 }, { 36, 12, -8 }, { 45, 9, 6 } },
