@@ -83,7 +83,8 @@ int GeometryShaderPass::ApplyPlainConstants(Renderer& renderer, const Color& col
     return ApplyModelConstants(renderer, vectors, 2);
 }
 
-int GeometryShaderPass::ApplyModelConstants(Renderer& renderer, const float* vectors, int32_t vectorCount)
+int GeometryShaderPass::ApplyModelConstants(Renderer& renderer, const float* vectors, int32_t vectorCount,
+                                            bool withWind)
 {
     const GeometryNode* geometry = renderer.GetCurrentGeometry();
     const Camera* camera = renderer.GetCamera();
@@ -100,7 +101,7 @@ int GeometryShaderPass::ApplyModelConstants(Renderer& renderer, const float* vec
     if (vectorCount > 0)
         std::memcpy(constants + 32, vectors, sizeof(float) * 4 * size_t(vectorCount));
     renderer.SetVertexShaderConstants(0, constants, 8 + vectorCount);
-    if (effect->IsWindEnabled())
+    if (withWind && effect->IsWindEnabled())
         SetVectorConstant(renderer, 8 + vectorCount, effect->windAmplitude, effect->windSpeed, effect->windTime, 0.0f);
     renderer.SetPixelShader(pixelShader.Get());
     return StatusOk;

@@ -70,9 +70,10 @@ protected:
     // The same shape with other registers after the matrices: binds the vertex program,
     // writes c0-c3 world x view x projection, c4-c7 world x view and `vectorCount`
     // registers from c8, then (amplitude, speed, time, 0) in the register after them when
-    // wind is on, and binds the pixel program. At most MaxModelVectors registers.
+    // wind is on (unless `withWind` is false, for programs that do not sway), and binds the
+    // pixel program. At most MaxModelVectors registers.
     static constexpr int32_t MaxModelVectors = 12;
-    int ApplyModelConstants(Renderer& renderer, const float* vectors, int32_t vectorCount);
+    int ApplyModelConstants(Renderer& renderer, const float* vectors, int32_t vectorCount, bool withWind = true);
     // The skinned counterpart: binds the skin's bind-pose vertices, weights and bone
     // indices as the position and blend streams (after any streams the pass bound before),
     // the vertex program, c0-c3 view x projection, c4-c7 view, the skin matrices from c8

@@ -54,6 +54,11 @@
 #include "engine/render/ParallaxTextureEffect.h"
 #include "engine/render/ReflectiveCubeTextureEffect.h"
 #include "engine/render/Texture1DLEffect.h"
+#include "engine/render/GlossmapTexture1DLEffect.h"
+#include "engine/render/LightmapTexture1DLEffect.h"
+#include "engine/render/NormalmapLightmapTexture1DLEffect.h"
+#include "engine/render/NormalmapTexture1DLEffect.h"
+#include "engine/render/ParallaxTexture1DLEffect.h"
 #include "engine/render/PostRenderEffect.h"
 #include "engine/render/SpriteEffect.h"
 #include "engine/render/TextureEffect.h"
@@ -226,6 +231,77 @@ Object* Materials(bool damaged)
     paint->SetLight(damaged ? nullptr : sun);
     paint->specularPower = damaged ? nan : 8;
     AddMaterialMesh(*root, "Sign Board", 2, paint);
+    return root;
+}
+
+// Saved with a camera where the link to its light belongs, as only a damaged file holds it.
+struct CameraLitParallaxEffect : ParallaxTexture1DLEffect {
+    CameraLitParallaxEffect(const String& effectName, Camera* stranger)
+        : ParallaxTexture1DLEffect(effectName), camera(stranger)
+    {
+    }
+    int Save(Stream& stream) override
+    {
+        if (ParallaxTextureEffect::Save(stream) != 0)
+            return 1;
+        return stream.WriteObject(camera.Get());
+    }
+    Pointer<Camera> camera;
+};
+
+// The five lit material effects over their own meshes, lit by one sun; `damaged` leaves
+// the lights out or gives one effect a camera for its light, asks for the normal map's
+// tangents from a coordinate set the mesh does not have, and stores colours and parallax
+// values that are no number.
+Object* LitMaterials(bool damaged)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    SceneNode* root = new SceneNode(String("Root"));
+    Light* sun = new Light(LightDirectional, String("Sun"));
+    sun->diffuse = Color(1, 0.95f, 0.8f, 1);
+    sun->specular = Color(0.5f, 0.5f, 0.5f, 1);
+    SceneAuthoring::AttachChild(*root, sun);
+
+    NormalmapTexture1DLEffect* stone = new NormalmapTexture1DLEffect(String("Lit Stone"));
+    stone->SetTexture(SmallTexture("Textures\\stone.jpg"));
+    stone->SetNormalmap(SmallTexture("Textures\\stone_n.tga"));
+    stone->SetNormalmapCoordinateSet(damaged ? 6 : 1);
+    stone->SetLight(sun);
+    stone->SetWindEnabled(true);
+    AddMaterialMesh(*root, "Well", 2, stone);
+
+    LightmapTexture1DLEffect* planks = new LightmapTexture1DLEffect(String("Lit Planks"));
+    planks->SetTexture(SmallTexture("Textures\\planks.jpg"));
+    planks->SetLightmap(SmallTexture("Lightmaps\\porch.tga"));
+    planks->SetLightmapCoordinateSet(1);
+    planks->SetLight(damaged ? nullptr : sun);
+    planks->materialEmissive = damaged ? Color(nan, 0, 0, 1) : Color(0.05f, 0.05f, 0.05f, 1);
+    AddMaterialMesh(*root, "Porch", 4, planks);
+
+    NormalmapLightmapTexture1DLEffect* bank = new NormalmapLightmapTexture1DLEffect(String("Lit Bank"));
+    bank->SetTexture(SmallTexture("Textures\\brick.jpg"));
+    bank->SetLightmap(SmallTexture("Lightmaps\\bank.tga"));
+    bank->SetNormalmap(damaged ? nullptr : SmallTexture("Textures\\brick_n.tga"));
+    bank->SetLightmapCoordinateSet(1);
+    bank->SetLight(sun);
+    AddMaterialMesh(*root, "Bank Front", 4, bank);
+
+    GlossmapTexture1DLEffect* bottle = new GlossmapTexture1DLEffect(String("Lit Bottle"));
+    bottle->SetTexture(SmallTexture("Textures\\glass.tga"));
+    bottle->SetGlossmap(SmallTexture("Textures\\glass_g.tga"));
+    bottle->SetLight(sun);
+    bottle->specularPower = damaged ? nan : 24;
+    AddMaterialMesh(*root, "Bottle", 1, bottle);
+
+    ParallaxTexture1DLEffect* relief =
+        damaged ? new CameraLitParallaxEffect(String("Lit Relief"), new Camera(String("Stray")))
+                : new ParallaxTexture1DLEffect(String("Lit Relief"));
+    relief->SetTexture(SmallTexture("Textures\\cobbles.jpg"));
+    relief->SetNormalmap(SmallTexture("Textures\\cobbles_h.tga"));
+    relief->parallaxScale = damaged ? nan : 0.04f;
+    relief->parallaxBias = 0.02f;
+    relief->SetLight(sun);
+    AddMaterialMesh(*root, "Street", 3, relief);
     return root;
 }
 
@@ -1252,6 +1328,8 @@ int main(int argc, char** argv)
         { "damaged_materials", Saved(Materials(true)) },
         { "water_and_clouds", Saved(WaterAndClouds(false)) },
         { "damaged_water_and_clouds", Saved(WaterAndClouds(true)) },
+        { "lit_materials", Saved(LitMaterials(false)) },
+        { "damaged_lit_materials", Saved(LitMaterials(true)) },
     };
     int failures = 0;
     for (const Seed& seed : seeds) {

@@ -48,6 +48,11 @@
 #include "engine/render/ParallaxTextureEffect.h"
 #include "engine/render/ReflectiveCubeTextureEffect.h"
 #include "engine/render/Texture1DLEffect.h"
+#include "engine/render/GlossmapTexture1DLEffect.h"
+#include "engine/render/LightmapTexture1DLEffect.h"
+#include "engine/render/NormalmapLightmapTexture1DLEffect.h"
+#include "engine/render/NormalmapTexture1DLEffect.h"
+#include "engine/render/ParallaxTexture1DLEffect.h"
 #include "engine/render/RenderStateBlock.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
@@ -559,6 +564,72 @@ const std::map<std::string, RoundTrip>& Table()
                 ASSERT_NE(loaded.GetLight(), nullptr);
                 EXPECT_EQ(loaded.GetLight()->GetName(), String("lamp"));
                 EXPECT_EQ(loaded.GetLight()->diffuse.g, 0.9f);
+            }) } },
+        { "Vorn.NormalmapTexture1DLEffect",
+          { Filled<NormalmapTexture1DLEffect>([](NormalmapTexture1DLEffect& e) {
+                e.SetNormalmap(new Texture(String("bumps.tga")));
+                e.SetNormalmapCoordinateSet(1);
+                e.SetLight(new Light(LightSpot, String("lantern")));
+            }),
+            Fields<NormalmapTexture1DLEffect>([](NormalmapTexture1DLEffect&, NormalmapTexture1DLEffect& loaded) {
+                EXPECT_EQ(loaded.GetNormalmapCoordinateSet(), 1);
+                ASSERT_NE(loaded.GetNormalmap(), nullptr);
+                ASSERT_NE(loaded.GetLight(), nullptr);
+                EXPECT_EQ(loaded.GetLight()->GetLightType(), LightSpot);
+            }) } },
+        { "Vorn.LightmapTexture1DLEffect",
+          { Filled<LightmapTexture1DLEffect>([](LightmapTexture1DLEffect& e) {
+                e.SetLightmap(new Texture(String("light.tga")));
+                e.SetLightmapCoordinateSet(1);
+                e.materialEmissive = Color(0.1f, 0.0f, 0.0f, 1.0f);
+                e.SetLight(new Light(LightDirectional, String("sun")));
+            }),
+            Fields<LightmapTexture1DLEffect>([](LightmapTexture1DLEffect& saved, LightmapTexture1DLEffect& loaded) {
+                EXPECT_SAME(materialEmissive);
+                EXPECT_EQ(loaded.GetLightmapCoordinateSet(), 1);
+                ASSERT_NE(loaded.GetLightmap(), nullptr);
+                ASSERT_NE(loaded.GetLight(), nullptr);
+                EXPECT_EQ(loaded.GetLight()->GetName(), String("sun"));
+            }) } },
+        { "Vorn.NormalmapLightmapTexture1DLEffect",
+          { Filled<NormalmapLightmapTexture1DLEffect>([](NormalmapLightmapTexture1DLEffect& e) {
+                e.SetLightmap(new Texture(String("light.tga")));
+                e.SetNormalmap(new Texture(String("bumps.tga")));
+                e.SetNormalmapCoordinateSet(2);
+                e.SetLight(new Light(LightPoint, String("lamp")));
+            }),
+            Fields<NormalmapLightmapTexture1DLEffect>([](NormalmapLightmapTexture1DLEffect&,
+                                                         NormalmapLightmapTexture1DLEffect& loaded) {
+                EXPECT_EQ(loaded.GetNormalmapCoordinateSet(), 2);
+                ASSERT_NE(loaded.GetLightmap(), nullptr);
+                ASSERT_NE(loaded.GetNormalmap(), nullptr);
+                ASSERT_NE(loaded.GetLight(), nullptr);
+                EXPECT_EQ(loaded.GetLight()->GetName(), String("lamp"));
+            }) } },
+        { "Vorn.GlossmapTexture1DLEffect",
+          { Filled<GlossmapTexture1DLEffect>([](GlossmapTexture1DLEffect& e) {
+                e.SetGlossmap(new Texture(String("shine.tga")));
+                e.SetGlossmapCoordinateSet(3);
+                e.specularPower = 32.0f;
+            }),
+            Fields<GlossmapTexture1DLEffect>([](GlossmapTexture1DLEffect& saved, GlossmapTexture1DLEffect& loaded) {
+                EXPECT_SAME(specularPower);
+                EXPECT_EQ(loaded.GetGlossmapCoordinateSet(), 3);
+                ASSERT_NE(loaded.GetGlossmap(), nullptr);
+                EXPECT_EQ(loaded.GetLight(), nullptr);
+            }) } },
+        { "Vorn.ParallaxTexture1DLEffect",
+          { Filled<ParallaxTexture1DLEffect>([](ParallaxTexture1DLEffect& e) {
+                e.SetNormalmap(new Texture(String("relief.tga")));
+                e.parallaxScale = 0.04f;
+                e.parallaxBias = 0.03f;
+                e.SetLight(new Light(LightDirectional, String("sun")));
+            }),
+            Fields<ParallaxTexture1DLEffect>([](ParallaxTexture1DLEffect& saved, ParallaxTexture1DLEffect& loaded) {
+                EXPECT_SAME(parallaxScale);
+                EXPECT_SAME(parallaxBias);
+                ASSERT_NE(loaded.GetNormalmap(), nullptr);
+                ASSERT_NE(loaded.GetLight(), nullptr);
             }) } },
         { "Vorn.SpriteEffect",
           { Filled<SpriteEffect>([](SpriteEffect& e) {

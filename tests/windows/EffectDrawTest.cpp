@@ -18,7 +18,12 @@
 #include "engine/core/MathUtil.h"
 #include "engine/render/ColorEffect.h"
 #include "engine/render/GlossReflectiveCubeTextureEffect.h"
+#include "engine/render/GlossmapTexture1DLEffect.h"
+#include "engine/render/LightmapTexture1DLEffect.h"
 #include "engine/render/LightmapTextureEffect.h"
+#include "engine/render/NormalmapLightmapTexture1DLEffect.h"
+#include "engine/render/NormalmapTexture1DLEffect.h"
+#include "engine/render/ParallaxTexture1DLEffect.h"
 #include "engine/render/ReflectiveCubeTextureEffect.h"
 #include "engine/render/Texture1DLEffect.h"
 #include "engine/render/TextureEffect.h"
@@ -46,7 +51,10 @@ const ShaderProgramTables* const assembledTables[] = {
     &ColorEffect::GetProgramTables(),         &TextureEffect::GetProgramTables(),
     &LightmapTextureEffect::GetProgramTables(), &ReflectiveCubeTextureEffect::GetProgramTables(),
     &GlossReflectiveCubeTextureEffect::GetProgramTables(), &Texture1DLEffect::GetProgramTables(),
-    &ReflectiveQuietFlatWaterEffect::GetProgramTables(), &CloudsEffect::GetProgramTables(),
+    &NormalmapTexture1DLEffect::GetProgramTables(), &LightmapTexture1DLEffect::GetProgramTables(),
+    &NormalmapLightmapTexture1DLEffect::GetProgramTables(), &GlossmapTexture1DLEffect::GetProgramTables(),
+    &ParallaxTexture1DLEffect::GetProgramTables(), &ReflectiveQuietFlatWaterEffect::GetProgramTables(),
+    &CloudsEffect::GetProgramTables(),
 };
 
 // --- Programs drawn directly, with constants chosen by the test --------------------------------

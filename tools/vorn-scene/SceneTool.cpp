@@ -68,6 +68,11 @@
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Texture1DLEffect.h"
+#include "engine/render/GlossmapTexture1DLEffect.h"
+#include "engine/render/LightmapTexture1DLEffect.h"
+#include "engine/render/NormalmapLightmapTexture1DLEffect.h"
+#include "engine/render/NormalmapTexture1DLEffect.h"
+#include "engine/render/ParallaxTexture1DLEffect.h"
 #include "engine/render/SpriteEffect.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/resources/Buffer.h"
@@ -450,6 +455,21 @@ const ClassRow classRows[] = {
     { &Texture1DLEffect::TYPE,
       [](Object& object, std::string& text) { text += " light=" + Id(As<Texture1DLEffect>(object).GetLight()); },
       nullptr, nullptr },
+    { &NormalmapTexture1DLEffect::TYPE,
+      [](Object& object, std::string& text) { text += " light=" + Id(As<NormalmapTexture1DLEffect>(object).GetLight()); }, nullptr,
+      nullptr },
+    { &LightmapTexture1DLEffect::TYPE,
+      [](Object& object, std::string& text) { text += " light=" + Id(As<LightmapTexture1DLEffect>(object).GetLight()); }, nullptr,
+      nullptr },
+    { &NormalmapLightmapTexture1DLEffect::TYPE,
+      [](Object& object, std::string& text) { text += " light=" + Id(As<NormalmapLightmapTexture1DLEffect>(object).GetLight()); }, nullptr,
+      nullptr },
+    { &GlossmapTexture1DLEffect::TYPE,
+      [](Object& object, std::string& text) { text += " light=" + Id(As<GlossmapTexture1DLEffect>(object).GetLight()); }, nullptr,
+      nullptr },
+    { &ParallaxTexture1DLEffect::TYPE,
+      [](Object& object, std::string& text) { text += " light=" + Id(As<ParallaxTexture1DLEffect>(object).GetLight()); }, nullptr,
+      nullptr },
     { &SpriteEffect::TYPE, nullptr,
       [](Object& object, Owned& owned) { Add(owned, "texture", As<SpriteEffect>(object).GetTexture()); }, nullptr },
     { &PostRenderEffect::TYPE,
