@@ -29,7 +29,13 @@
 #include "engine/core/Engine.h"
 #include "engine/core/ResourceNumbers.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/render/GlossmapTextureEffect.h"
+#include "engine/render/LightmapTextureEffect.h"
+#include "engine/render/NormalmapLightmapTextureEffect.h"
+#include "engine/render/NormalmapTextureEffect.h"
 #include "engine/render/PostRenderEffect.h"
+#include "engine/render/ReflectiveCubeTextureEffect.h"
+#include "engine/render/Texture1DLEffect.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/d3d9/D3D9Renderer.h"
 #include "engine/resources/CodecManager.h"
@@ -445,14 +451,65 @@ int main(int argc, char** argv)
         for (Controller* mirror : mirrors)
             mirror->SetActive(on);
     };
+    // The material effects (lightmaps, reflections, the lit effects under the sun), each
+    // swapped for a plain texture effect with the same picture, colour and settings for one
+    // of the ways below: what the baked light and the other materials cost.
+    struct Swap {
+        GeometryNode* node;
+        Pointer<GeometryNodeEffect> material;
+        Pointer<GeometryNodeEffect> plain;
+    };
+    std::vector<Swap> swaps;
+    {
+        Array<Object*> meshes(1, 256);
+        root->CollectObjectsByType(GeometryNode::TYPE, meshes);
+        const Rtti* const materialTypes[] = { &LightmapTextureEffect::TYPE, &NormalmapLightmapTextureEffect::TYPE,
+                                              &NormalmapTextureEffect::TYPE, &GlossmapTextureEffect::TYPE,
+                                              &ReflectiveCubeTextureEffect::TYPE, &Texture1DLEffect::TYPE };
+        for (int32_t i = 0; i < meshes.GetCount(); ++i) {
+            GeometryNode* node = static_cast<GeometryNode*>(meshes[i]);
+            GeometryNodeEffect* effect = node->GetEffect();
+            bool material = false;
+            for (const Rtti* type : materialTypes)
+                material = material || (effect && effect->IsKindOf(*type));
+            if (!material)
+                continue;
+            const TextureEffect& from = static_cast<const TextureEffect&>(*effect);
+            TextureEffect* plain = new TextureEffect(from.GetName());
+            plain->SetTexture(from.GetTexture());
+            plain->SetTextureCoordinateSet(from.GetTextureCoordinateSet());
+            plain->color = from.color;
+            plain->blended = from.blended;
+            plain->sourceBlend = from.sourceBlend;
+            plain->destinationBlend = from.destinationBlend;
+            plain->alphaTest = from.alphaTest;
+            plain->alphaReference = from.alphaReference;
+            plain->cullBackFaces = from.cullBackFaces;
+            plain->fogColor = from.fogColor;
+            plain->fogDensity = from.fogDensity;
+            plain->fogExponent = from.fogExponent;
+            plain->SetFogEnabled(from.IsFogEnabled());
+            plain->windAmplitude = from.windAmplitude;
+            plain->windSpeed = from.windSpeed;
+            plain->SetWindEnabled(from.IsWindEnabled());
+            swaps.push_back({ node, effect, plain });
+        }
+    }
+    auto drawMaterials = [&swaps](bool on) {
+        for (Swap& swap : swaps)
+            if (swap.node->GetEffect() != (on ? swap.material : swap.plain).Get())
+                swap.node->SetEffect(on ? swap.material.Get() : swap.plain.Get());
+    };
     // As the saver draws it, frame by frame in turn: as it is; the opaque geometry in the
     // scene's order; ordered by distance layers first; with the state cache off, every
     // state and binding sent whether or not the device has it; without the particles and
-    // flares; without the figures; and without the mirror passes.
+    // flares; without the figures; without the mirror passes; and with plain textures for
+    // the materials.
     static const char* const wayNames[] = { "as the saver draws it", "opaque in the scene's order",
                                             "opaque by layers, then states", "the state cache off",
-                                            "no particles or flares drawn", "no figures", "no mirror passes" };
-    constexpr int32_t numWays = 7;
+                                            "no particles or flares drawn", "no figures", "no mirror passes",
+                                            "plain textures for the materials" };
+    constexpr int32_t numWays = 8;
     std::vector<Tally> byWay;
     D3D9Renderer& direct = static_cast<D3D9Renderer&>(renderer);
     auto drawAir = [&airEffects](bool on) {
@@ -465,12 +522,14 @@ int main(int argc, char** argv)
         drawAir(way != 4);
         drawFolk(way != 5);
         drawMirrors(way != 6);
+        drawMaterials(way != 7);
     });
     direct.SetOpaqueOrder(1);
     direct.SetStateCacheEnabled(true);
     drawAir(true);
     drawFolk(true);
     drawMirrors(true);
+    drawMaterials(true);
     Tally ways[numWays];
     for (size_t i = 0; i < byWay.size(); ++i)
         ways[i % numWays].Add(byWay[i]);
@@ -506,6 +565,8 @@ int main(int argc, char** argv)
                     ways[5].Fps() - ways[0].Fps());
     std::printf("  the mirror passes (%d) cost %.1f frames a second of the tour's rate\n", int(mirrors.size()),
                 ways[6].Fps() - ways[0].Fps());
+    std::printf("  the materials (%d meshes) cost %.1f frames a second of the tour's rate\n", int(swaps.size()),
+                ways[7].Fps() - ways[0].Fps());
     const Tally runs[4] = { town, plain, bare, sentAll };
     const char* const labels[4] = { "town", "no film", "bare loop", "cache off" };
     std::printf("  town / bare loop: %.1f %% of the frame rate, %.1fx the processor time per frame\n",
