@@ -37,6 +37,8 @@
 #include "engine/animation/RenderCubeTextureController.h"
 #include "engine/animation/ReflectiveQuietFlatWaterEffect.h"
 #include "engine/animation/RenderScreenspaceReflectTextureController.h"
+#include "engine/animation/RenderShadowmapEffectController.h"
+#include "engine/animation/ShadowmapEffect.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Stream.h"
 #include "engine/particles/GenParticlesAnimation.h"
@@ -1014,6 +1016,48 @@ Object* WaterAndClouds(bool damaged)
     return root;
 }
 
+// The sun's shadows over a yard: a shadow-map effect on the yard's node, its controller,
+// a crate as caster and the ground as receiver. Damaged: no light, a map of no texels,
+// biases and colour of
+// no number, and the controller on a node, where it has nothing to draw; the caster list
+// naming the yard itself is a loop the loader must refuse, kept to a seed of its own.
+std::string Shadows(bool damaged, bool loop = false)
+{
+    SceneNode* root = new SceneNode(String("Root"));
+    SceneAuthoring::AttachChild(*root, new Camera(String("Camera01")));
+    SceneNode* yard = new SceneNode(String("Yard"));
+    SceneAuthoring::AttachChild(*root, yard);
+    Triangles* ground = Mesh("Ground", 10, false);
+    ground->SetEffect(new ColorEffect(String("Dirt")));
+    SceneAuthoring::AttachChild(*yard, ground);
+    Triangles* crate = Mesh("Crate", 1, false);
+    crate->localTransform = At(0, 1, 0);
+    crate->SetEffect(new ColorEffect(String("Wood")));
+    SceneAuthoring::AttachChild(*yard, crate);
+    Light* sun = new Light(LightDirectional, String("Sun"));
+    SceneAuthoring::AttachChild(*root, sun);
+    ShadowmapEffect* shadows = new ShadowmapEffect(String("Shadows"));
+    shadows->SetLight(damaged ? nullptr : sun);
+    shadows->SetShadowMap(new Texture(String("Map"), new Image(String("Map"), PixelNone, damaged ? 0 : 64, damaged ? 0 : 32)));
+    shadows->casters.Add(crate);
+    if (loop)
+        shadows->casters.Add(yard);
+    shadows->perspectiveWarp = damaged;
+    shadows->depthBias = damaged ? nan : 0.0005f;
+    shadows->slopeScaledBias = damaged ? -inf : 2.0f;
+    shadows->warpThreshold = damaged ? inf : 0.9f;
+    shadows->shadowColor = damaged ? Color(nan, inf, -inf, 3e38f) : Color(0.1f, 0.08f, 0.05f, 0.5f);
+    shadows->AttachController(new RenderShadowmapEffectController(String("Sun Caster")));
+    yard->AttachEffect(shadows);
+    if (damaged)
+        crate->AttachController(new RenderShadowmapEffectController(String("Astray")));
+    const Pointer<Object> keep(root);
+    std::string bytes = Saved(root);
+    // The loop written, it is opened again so that the scene can be freed here.
+    shadows->casters.Clear();
+    return bytes;
+}
+
 // Players on what they cannot drive or playing what they cannot play: a texture player on
 // a colour effect and one playing colour and node keys, a colour player on a sprite effect
 // and on a node, keys of no number and keys without textures.
@@ -1328,6 +1372,9 @@ int main(int argc, char** argv)
         { "damaged_materials", Saved(Materials(true)) },
         { "water_and_clouds", Saved(WaterAndClouds(false)) },
         { "damaged_water_and_clouds", Saved(WaterAndClouds(true)) },
+        { "shadows", Shadows(false) },
+        { "damaged_shadows", Shadows(true) },
+        { "shadow_casts_its_owner", Shadows(false, true) },
         { "lit_materials", Saved(LitMaterials(false)) },
         { "damaged_lit_materials", Saved(LitMaterials(true)) },
     };

@@ -32,6 +32,8 @@
 #include "engine/animation/RenderCubeTextureController.h"
 #include "engine/animation/ReflectiveQuietFlatWaterEffect.h"
 #include "engine/animation/RenderScreenspaceReflectTextureController.h"
+#include "engine/animation/RenderShadowmapEffectController.h"
+#include "engine/animation/ShadowmapEffect.h"
 #include "engine/core/Stream.h"
 #include "engine/particles/GenParticlesAnimation.h"
 #include "engine/particles/GenParticlesAnimationController.h"
@@ -979,6 +981,43 @@ const std::map<std::string, RoundTrip>& Table()
                 ASSERT_EQ(loaded.GetFrameCount(), 1);
                 EXPECT_EQ(loaded.GetFrame(0).animation.Get(), loaded.GetAnimation(0));
                 EXPECT_EQ(loaded.GetFrame(0).rate, 2.0);
+            }) } },
+        { "Vorn.ShadowmapEffect",
+          { Filled<ShadowmapEffect>([](ShadowmapEffect& e) {
+                e.SetLight(new Light(LightDirectional, String("Sun")));
+                e.SetShadowMap(new Texture(String("Shadows"), new Image(String("Shadows"), PixelNone, 512, 256)));
+                e.shadowColor = Color(0.1f, 0.05f, 0.0f, 0.45f);
+                e.perspectiveWarp = true;
+                e.depthBias = 0.002f;
+                e.slopeScaledBias = 2.5f;
+                e.warpThreshold = 0.9f;
+                e.casters.Add(new SceneNode(String("Wheel")));
+                e.casters.Add(new SceneNode(String("Doors")));
+            }),
+            Fields<ShadowmapEffect>([](ShadowmapEffect& saved, ShadowmapEffect& loaded) {
+                ASSERT_NE(loaded.GetLight(), nullptr);
+                EXPECT_STREQ(loaded.GetLight()->GetName().GetBuffer(), "Sun");
+                ASSERT_NE(loaded.GetShadowMap(), nullptr);
+                EXPECT_STREQ(loaded.GetShadowMap()->GetName().GetBuffer(), "Shadows");
+                // The colour target is made anew for the loaded map's size.
+                ASSERT_NE(loaded.GetColorTarget(), nullptr);
+                EXPECT_EQ(loaded.GetColorTarget()->GetImage()->GetWidth(), 512);
+                EXPECT_EQ(loaded.GetColorTarget()->GetImage()->GetHeight(), 256);
+                EXPECT_EQ(loaded.GetColorTarget()->GetImage()->GetFormat(), PixelRgba);
+                EXPECT_EQ(loaded.shadowColor.a, 0.45f);
+                EXPECT_SAME(perspectiveWarp);
+                EXPECT_SAME(depthBias);
+                EXPECT_SAME(slopeScaledBias);
+                EXPECT_SAME(warpThreshold);
+                ASSERT_EQ(loaded.casters.GetCount(), 2);
+                EXPECT_STREQ(loaded.casters.Get(1)->GetName().GetBuffer(), "Doors");
+            }) } },
+        { "Vorn.RenderShadowmapEffectController",
+          { Filled<RenderShadowmapEffectController>([](RenderShadowmapEffectController& c) { c.SetActive(false); }),
+            Fields<RenderShadowmapEffectController>([](RenderShadowmapEffectController&,
+                                                       RenderShadowmapEffectController& loaded) {
+                EXPECT_FALSE(loaded.IsActive());
+                EXPECT_NE(loaded.GetShadowCamera(), nullptr);
             }) } },
         { "Vorn.NoiseTextureController",
           { Filled<NoiseTextureController>([](NoiseTextureController& noise) {

@@ -136,6 +136,23 @@ public:
             targets.empty() ? std::array<float, 2>{ float(windowWidth), float(windowHeight) } : targets.back();
         viewport = { 0, 0, size[0], size[1] };
     }
+    // A depth target: "depth NAME BIAS SLOPE" / "depth none".
+    void SetDepthRenderTarget(Texture* texture, float depthBias, float slopeScaledBias) override
+    {
+        screen.push_back(texture ? "depth " + std::string(texture->GetName().GetBuffer()) + " " +
+                                       std::to_string(depthBias) + " " + std::to_string(slopeScaledBias)
+                                 : std::string("depth none"));
+    }
+    // "streams NODE" for the current geometry, with the positions drawn noted.
+    void DrawIndexedStreams(Buffer* positions, IntBuffer*, Vector4Buffer* stream1, Vector4Buffer*) override
+    {
+        const GeometryNode* node = GetCurrentGeometry();
+        screen.push_back("streams " + std::string(node ? node->GetName().GetBuffer() : "?") +
+                         (stream1 ? " skinned" : ""));
+        streamPositions.push_back(positions);
+    }
+    std::vector<Buffer*> streamPositions;
+    void SetDepthTextures(bool supported) { depthTextures = supported; }
     struct FaceCamera {
         int32_t face;
         Vector3 position, direction, up;

@@ -32,6 +32,8 @@
 #include "engine/animation/RenderCubeTextureController.h"
 #include "engine/animation/ReflectiveQuietFlatWaterEffect.h"
 #include "engine/animation/RenderScreenspaceReflectTextureController.h"
+#include "engine/animation/RenderShadowmapEffectController.h"
+#include "engine/animation/ShadowmapEffect.h"
 #include "engine/animation/PostUpdateController.h"
 #include "engine/animation/ScreensaverController.h"
 #include "engine/animation/TargetCameraController.h"
@@ -472,6 +474,22 @@ const ClassRow classRows[] = {
       nullptr },
     { &SpriteEffect::TYPE, nullptr,
       [](Object& object, Owned& owned) { Add(owned, "texture", As<SpriteEffect>(object).GetTexture()); }, nullptr },
+    { &ShadowmapEffect::TYPE,
+      [](Object& object, std::string& text) {
+          ShadowmapEffect& shadows = As<ShadowmapEffect>(object);
+          const Color& c = shadows.shadowColor;
+          text += Format(" shadowColor=(%g,%g,%g,%g) warp=%d depthBias=%g slopeBias=%g warpThreshold=%g casters=%d", c.r,
+                         c.g, c.b, c.a, shadows.perspectiveWarp ? 1 : 0, shadows.depthBias, shadows.slopeScaledBias,
+                         shadows.warpThreshold, shadows.casters.GetCount());
+      },
+      [](Object& object, Owned& owned) {
+          ShadowmapEffect& shadows = As<ShadowmapEffect>(object);
+          Add(owned, "light", shadows.GetLight());
+          Add(owned, "shadowmap", shadows.GetShadowMap());
+          for (int32_t i = 0; i < shadows.casters.GetCount(); ++i)
+              Add(owned, "caster", shadows.casters.Get(i));
+      },
+      nullptr },
     { &PostRenderEffect::TYPE,
       [](Object& object, std::string& text) { text += Format(" film=%d", As<PostRenderEffect>(object).film ? 1 : 0); },
       nullptr, nullptr },
@@ -595,6 +613,7 @@ const ClassRow classRows[] = {
               Add(owned, "node", mirror.nodes.Get(i));
       },
       nullptr },
+    { &RenderShadowmapEffectController::TYPE, nullptr, nullptr, nullptr },
     { &NoiseTextureController::TYPE,
       [](Object& object, std::string& text) {
           NoiseTextureController& noise = As<NoiseTextureController>(object);
