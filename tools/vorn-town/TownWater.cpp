@@ -181,25 +181,37 @@ void Pond(SceneNode& water, SceneNode& land, const Materials& materials, Texture
     pipe.Commit(land, "Pond Pipe");
 }
 
+// The root's children of these names, in this order; those missing are left out.
+std::vector<Node*> Children(SceneNode& root, std::initializer_list<const char*> names)
+{
+    std::vector<Node*> found;
+    for (const char* name : names)
+        for (int32_t i = 0; i < root.GetChildCount(); ++i)
+            if (Node* child = root.GetChild(i); child && child->GetName() == String(name))
+                found.push_back(child);
+    return found;
+}
+
 } // namespace
 
-// Built last but for the tour: the water mirrors everything already standing.
+// Built after what they mirror. Each mirror draws only what shows in it from where the
+// tour sees the water, since its pass draws all of that a second time in every frame the
+// water is in sight: the pond the windmill, the mesas and the sky behind it (the town lies
+// behind the camera that looks across it); the trough, small and low in the street, the sky.
 void BuildWater(SceneNode& root, const Materials& materials)
 {
-    std::vector<Node*> mirrored;
-    for (int32_t i = 0; i < root.GetChildCount(); ++i)
-        if (Node* child = root.GetChild(i))
-            mirrored.push_back(child);
+    const std::vector<Node*> aroundThePond = Children(root, { "Windmill", "Cacti", "Mesas", "Sky", "Clouds" });
+    const std::vector<Node*> overTheTrough = Children(root, { "Sky", "Clouds" });
     SceneNode* street = nullptr;
-    SceneNode* land = Group(root, "Pond Side", At(0, 0, 0));
-    for (Node* node : mirrored)
-        if (node->GetName() == String("Main Street") && node->IsKindOf(SceneNode::TYPE))
+    for (Node* node : Children(root, { "Main Street" }))
+        if (node->IsKindOf(SceneNode::TYPE))
             street = static_cast<SceneNode*>(node);
+    SceneNode* land = Group(root, "Pond Side", At(0, 0, 0));
     SceneNode* water = Group(root, "Water", At(0, 0, 0));
     Texture* ripples = Ripples();
     if (street)
-        Trough(*water, *street, materials, ripples, mirrored);
-    Pond(*water, *land, materials, ripples, mirrored);
+        Trough(*water, *street, materials, ripples, overTheTrough);
+    Pond(*water, *land, materials, ripples, aroundThePond);
 }
 
 // A layer of cloud 240 m up, additive over the sky: noise frames that cross-fade into one
