@@ -93,6 +93,9 @@ void D3D9Renderer::EnableLight(Light* light)
     if (D3D9::Status(device->LightEnable(index, TRUE), "LightEnable") != StatusOk)
         return;
     stateCache.SetRenderState(D3DRS_LIGHTING, TRUE);
+    // The material's specular colour times the light's, the highlight, is added only
+    // while this is on.
+    stateCache.SetRenderState(D3DRS_SPECULARENABLE, TRUE);
 }
 
 void D3D9Renderer::DisableLight()
@@ -103,8 +106,10 @@ void D3D9Renderer::DisableLight()
     const int32_t count = enabledLights.GetCount();
     stateCache.CountOther();
     D3D9::Status(device->LightEnable(static_cast<DWORD>(count), FALSE), "LightEnable");
-    if (count == 0)
+    if (count == 0) {
         stateCache.SetRenderState(D3DRS_LIGHTING, FALSE);
+        stateCache.SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    }
 }
 
 } // namespace Vorn
