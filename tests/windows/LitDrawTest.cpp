@@ -2,9 +2,10 @@
 // is lit by one directional light with a highlight; what the device draws is compared, pixel
 // by pixel, with Blinn-Phong worked out here by hand: per pixel through the 2.0 programs,
 // per vertex (worked out at the corners and mixed across the triangle) through the 1.x
-// programs and through the device's own fixed-function lighting. A flat normal map lights
-// like the plain surface and a tilted one as its normal says; the fixed-function
-// lightmapped surface is the lit one times the lightmap.
+// programs and through the device's own fixed-function lighting. Without a light only the
+// emissive colour shows, whichever way the surface is drawn. A flat normal map lights like
+// the plain surface and a tilted one as its normal says; the fixed-function lightmapped
+// surface is the lit one times the lightmap.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -393,6 +394,42 @@ TEST_F(LitDrawTest, ProgramsAndFixedFunctionDrawTheSameScene)
             for (UINT x = 12; x < UINT(WindowWidth) - 8; x += 16)
                 EXPECT_TRUE(Near(pictures[0].At(x, y), pictures[1].At(x, y), 3)) << "at " << x << "," << y;
     }
+}
+
+// No light: the surface shows its emissive colour and nothing else (not the texture, not
+// the material's other colours), through every program variant and without programs.
+TEST_F(LitDrawTest, WithoutALightOnlyTheEmissiveColourShows)
+{
+    const Color emissive(0.25f, 0.5f, 0.125f, 1.0f);
+    const Rgb expected = Bytes(Of(emissive));
+    enum Kind { Plain, Swaying, Normalmapped };
+    const struct {
+        const char* name;
+        Kind kind;
+    } effects[] = { { "Texture1DLEffect", Plain }, { "Texture1DLEffect with wind", Swaying },
+                    { "NormalmapTexture1DLEffect", Normalmapped } };
+    for (const auto& e : effects)
+        for (const Path& path : { perPixel, perVertex, fixedFunction }) {
+            const std::string label = std::string(e.name) + ", " + path.name;
+            SCOPED_TRACE(label);
+            Pointer<GeometryNodeEffect> effect;
+            if (e.kind == Normalmapped) {
+                NormalmapTexture1DLEffect* bumped = Material(new NormalmapTexture1DLEffect(), emissive);
+                bumped->SetNormalmap(PlainTexture("bumps", Rgb{ 128, 128, 255 }));
+                effect = bumped;
+            } else {
+                Texture1DLEffect* plain = Material(new Texture1DLEffect(), emissive);
+                if (e.kind == Swaying) {
+                    plain->windAmplitude = 0.01f;
+                    plain->SetWindEnabled(true);
+                }
+                effect = plain;
+            }
+            const Picture picture = Draw(effect.Get(), path.limit);
+            ExpectTechnique(*effect, path.technique, label);
+            for (const auto& sample : samples)
+                EXPECT_TRUE(Near(picture.At(sample.x, sample.y), expected, 3)) << "at " << sample.x << "," << sample.y;
+        }
 }
 
 // At 2.0 the normal-mapped surface: a flat map (128, 128, 255) lights it as the plain
