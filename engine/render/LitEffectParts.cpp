@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "engine/core/Log.h"
 #include "engine/core/Matrix4.h"
@@ -9,7 +10,9 @@
 #include "engine/core/Stream.h"
 #include "engine/render/LightmapTextureEffect.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "engine/render/TextureEffect.h"
+#include "engine/resources/Image.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/GeometryNode.h"
 
@@ -201,7 +204,7 @@ int LitFixedPass::Apply()
     renderer->SetNormalStream(geometry->normals.Get());
     renderer->SetIndices(geometry->indices.Get());
     renderer->SetTexCoordStream(geometry->GetTextureCoordinates(textured.GetTextureCoordinateSet()), 0);
-    renderer->SetTexture(textured.GetTexture(), 0);
+    renderer->SetTexture(holder.GetLight() ? textured.GetTexture() : White(), 0);
     renderer->SetProjectionMatrix(camera->GetProjectionMatrix());
     renderer->SetViewMatrix(camera->GetViewMatrix());
     renderer->SetWorldMatrix(geometry->worldTransform.ToMatrix());
@@ -209,6 +212,18 @@ int LitFixedPass::Apply()
         return StatusNoMemory;
     renderer->EnableLight(holder.GetLight());
     return StatusOk;
+}
+
+Texture* LitFixedPass::White()
+{
+    if (!white) {
+        const Pointer<Image> texel = new (std::nothrow) Image(String("white"), PixelRgb, 1, 1);
+        if (!texel || !texel->GetData())
+            return nullptr;
+        std::memset(texel->GetData(), 255, 3);
+        white = new (std::nothrow) Texture(String("white"), texel.Get());
+    }
+    return white.Get();
 }
 
 LitLightmapPass::LitLightmapPass(LightmapTextureEffect* owner) : GeometryNodeEffectPass(owner), lightmapped(*owner)

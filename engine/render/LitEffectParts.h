@@ -15,6 +15,7 @@ namespace Vorn {
 
 class Buffer;
 class GeometryNode;
+class Texture;
 class Object;
 class Stream;
 class LightmapTextureEffect;
@@ -79,15 +80,21 @@ protected:
 // the colour the pipeline lights the vertices with. It pushes the light (a null one too)
 // on the renderer's stack and enables it; the geometry's draw loop pops and switches it
 // off after the draw. The pipeline uses the light as it is (its own type, colours and
-// attenuation).
+// attenuation). Without a light the surface shows its emissive colour alone, as through
+// the programs: the pipeline lights the vertices with that colour, and a white texel
+// stands in for the texture.
 class LitFixedPass : public GeometryNodeEffectPass {
 public:
     LitFixedPass(TextureEffect* owner, LightHolder& holder);
     int Apply() override;
 
 private:
+    // One white texel, made the first time a draw has no light.
+    Texture* White();
+
     TextureEffect& textured;
     LightHolder& holder;
+    Pointer<Texture> white;
 };
 
 // The second fixed-function pass of the lightmapped lit effects: the lightmap alone on

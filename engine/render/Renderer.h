@@ -239,7 +239,9 @@ public:
     virtual void SetProjectionMatrix(const Matrix4& matrix) = 0;
     virtual void GetTextureMatrix(int32_t stage, Matrix4& matrix) = 0;
     virtual void SetTextureMatrix(int32_t stage, const Matrix4& matrix) = 0;
-    // The light on top of the enabled-light stack, or null to switch the top light off.
+    // The light on top of the enabled-light stack, or null to switch the top slot off.
+    // Either way the device lights the vertices from here on: with nothing in the slot they
+    // take the material's emissive colour.
     virtual void EnableLight(Light* light) = 0;
     // After the caller popped the stack: disables the light above the new top.
     virtual void DisableLight() = 0;

@@ -75,6 +75,10 @@ D3DLIGHT9 D3D9Renderer::DescribeLight(const Light& light)
     return description;
 }
 
+// A null light switches the slot off but lighting on all the same: the vertices are lit by
+// no light, so they take the material's emissive colour (and its ambient colour times the
+// device's global ambient, which the renderer leaves black), not the unlit white. Lighting
+// also adds the material's specular colour times the light's, the highlight.
 void D3D9Renderer::EnableLight(Light* light)
 {
     FlushOpaqueGeometry();
@@ -85,14 +89,15 @@ void D3D9Renderer::EnableLight(Light* light)
     stateCache.CountOther();
     if (!light) {
         D3D9::Status(device->LightEnable(index, FALSE), "LightEnable");
-        return;
+    } else {
+        const D3DLIGHT9 description = DescribeLight(*light);
+        if (D3D9::Status(device->SetLight(index, &description), "SetLight") != StatusOk)
+            return;
+        if (D3D9::Status(device->LightEnable(index, TRUE), "LightEnable") != StatusOk)
+            return;
     }
-    const D3DLIGHT9 description = DescribeLight(*light);
-    if (D3D9::Status(device->SetLight(index, &description), "SetLight") != StatusOk)
-        return;
-    if (D3D9::Status(device->LightEnable(index, TRUE), "LightEnable") != StatusOk)
-        return;
     stateCache.SetRenderState(D3DRS_LIGHTING, TRUE);
+    stateCache.SetRenderState(D3DRS_SPECULARENABLE, TRUE);
 }
 
 void D3D9Renderer::DisableLight()
@@ -103,8 +108,10 @@ void D3D9Renderer::DisableLight()
     const int32_t count = enabledLights.GetCount();
     stateCache.CountOther();
     D3D9::Status(device->LightEnable(static_cast<DWORD>(count), FALSE), "LightEnable");
-    if (count == 0)
+    if (count == 0) {
         stateCache.SetRenderState(D3DRS_LIGHTING, FALSE);
+        stateCache.SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    }
 }
 
 } // namespace Vorn
