@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/animation/ScreensaverController.h"
+#include "engine/animation/ShadowmapEffect.h"
 #include "engine/audio/SoundManager.h"
 #include "engine/audio/SoundNode.h"
 #include "engine/audio/SoundNode2.h"
@@ -21,6 +22,7 @@
 #include "engine/resources/VirtualFile.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/SceneNode.h"
 #include "engine/scene/Triangles.h"
 #include "host/RegistryValues.h"
 
@@ -99,6 +101,7 @@ int SceneSaver::CreateSaverData()
         return StatusFailed;
     }
     sceneRoot = static_cast<Node*>(loaded.Get());
+    DetachShadowsWithoutDepthTextures();
     ApplySoundSettings();
     ApplyFilmSettings();
     ApplyUserPhoto();
@@ -106,6 +109,24 @@ int SceneSaver::CreateSaverData()
     sceneRoot->CollectObjectsByType(ScreensaverController::TYPE, controllers);
     shotController = controllers.GetCount() > 0 ? static_cast<ScreensaverController*>(controllers[0]) : nullptr;
     return StatusOk;
+}
+
+// A device that cannot make depth textures draws no shadow maps: every shadow-map effect is
+// taken off the node it hangs on, which then draws its subtree as it is.
+void SceneSaver::DetachShadowsWithoutDepthTextures()
+{
+    const Renderer* renderer = GetRenderer();
+    if (!renderer || renderer->HasDepthTextures())
+        return;
+    Array<Object*> shadows(1, 4);
+    sceneRoot->CollectObjectsByType(ShadowmapEffect::TYPE, shadows);
+    for (int32_t i = 0; i < shadows.GetCount(); ++i) {
+        ShadowmapEffect* effect = static_cast<ShadowmapEffect*>(shadows[i]);
+        if (SceneNode* owner = effect->GetOwner())
+            owner->DetachEffect(effect);
+    }
+    if (shadows.GetCount() > 0)
+        LogInfo("Тени отключены: устройство не создаёт текстуры глубины (эффектов теней: %d).", shadows.GetCount());
 }
 
 // The user's sound switches and the film strength, applied once at load: effects off

@@ -45,6 +45,8 @@ public:
     String PhotoPath(bool create) const;
 
 private:
+    // On a device without depth textures, every shadow-map effect off its node.
+    void DetachShadowsWithoutDepthTextures();
     // The sound switches and the film strength, on the scene's sound nodes.
     void ApplySoundSettings();
     // The widescreen and old-film settings, on the scene's film effect.

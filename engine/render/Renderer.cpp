@@ -38,7 +38,7 @@ Renderer::Renderer()
       windowHeight(0), fullScreen(false), colorBits(0), alphaBits(0), depthBits(0), stencilBits(0),
       multisampleIndex(1), maxSimultaneousTextures(0), maxActiveLights(0), projectedTextures(false),
       volumeTextures(false), cubeTextures(false), vertexShaderLevel(ShaderNone), pixelShaderLevel(ShaderNone),
-      deviceVertexShaderLevel(ShaderNone), devicePixelShaderLevel(ShaderNone), vertexShaderLimit(ShaderLevel3), pixelShaderLimit(ShaderLevel3), pointSprites(false), devicePointSprites(false), pointSpritesAllowed(true), depthTextures(false), currentPass(nullptr), enabledLights(1, 1), postUpdateList(1, 1),
+      deviceVertexShaderLevel(ShaderNone), devicePixelShaderLevel(ShaderNone), vertexShaderLimit(ShaderLevel3), pixelShaderLimit(ShaderLevel3), pointSprites(false), devicePointSprites(false), pointSpritesAllowed(true), depthTextures(false), deviceDepthTextures(false), depthTexturesAllowed(true), currentPass(nullptr), enabledLights(1, 1), postUpdateList(1, 1),
       sortedList(1, 1), opaqueList(256, 256)
 {
 }
@@ -69,6 +69,12 @@ void Renderer::SetPointSpritesAllowed(bool allowed)
 {
     pointSpritesAllowed = allowed;
     ApplyPointSpriteLimit();
+}
+
+void Renderer::SetDepthTexturesAllowed(bool allowed)
+{
+    depthTexturesAllowed = allowed;
+    ApplyDepthTextureLimit();
 }
 
 void Renderer::ApplyShaderLimits()

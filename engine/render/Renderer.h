@@ -129,6 +129,8 @@ public:
     // update.
     void SetPointSpritesAllowed(bool allowed);
     bool HasDepthTextures() const { return depthTextures; }
+    // The same for depth textures: without them no shadow maps are drawn.
+    void SetDepthTexturesAllowed(bool allowed);
     const String& GetAdapterDescription() const { return adapterDescription; }
     const String& GetDriverName() const { return driverName; }
     int32_t GetColorBits() const { return colorBits; }
@@ -266,6 +268,7 @@ protected:
     void ApplyShaderLimits();
     // The point-sprite answer in use: the device's, unless they are not allowed.
     void ApplyPointSpriteLimit() { pointSprites = devicePointSprites && pointSpritesAllowed; }
+    void ApplyDepthTextureLimit() { depthTextures = deviceDepthTextures && depthTexturesAllowed; }
 
     // Device-independent part of the renderer's state, filled by the back end.
     Pointer<Module> module;
@@ -290,6 +293,8 @@ protected:
     bool devicePointSprites;   // the largest point size is above 1, as the device reports it
     bool pointSpritesAllowed;  // true
     bool depthTextures;
+    bool deviceDepthTextures;  // the device makes depth-stencil textures, as it reports
+    bool depthTexturesAllowed; // true
     Color clearColor;
     Pointer<Camera> currentCamera;
     Pointer<GeometryNode> currentGeometry;

@@ -397,8 +397,9 @@ void D3D9Renderer::ReadCapabilities(D3DFORMAT adapterFormat, D3DFORMAT modeDepth
     LogInfo("PIXEL SHADER %d", pixelShaderLevel);
     devicePointSprites = caps.MaxPointSize > 1.0f;
     ApplyPointSpriteLimit();
-    depthTextures = SUCCEEDED(direct3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, adapterFormat,
-                                                          D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, modeDepthFormat));
+    deviceDepthTextures = SUCCEEDED(direct3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, adapterFormat,
+                                                                D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, modeDepthFormat));
+    ApplyDepthTextureLimit();
     maxVertexIndex = caps.MaxVertexIndex;
 }
 
