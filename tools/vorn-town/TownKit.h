@@ -22,6 +22,7 @@ namespace Vorn {
 
 class Camera;
 class ColorEffect;
+class Light;
 class LightmapTextureEffect;
 class GeometryNodeEffect;
 class NodeAnimationController;
@@ -60,6 +61,9 @@ struct Materials {
     // The atlas that lit static meshes take their lightmap coordinates from; null when
     // the town is built without baked light.
     Lightmaps* lightmaps = nullptr;
+    // The sun as a light of the scene, for what the lightmaps cannot serve because it
+    // moves; null until it is made.
+    Light* sun = nullptr;
 };
 
 // Late-afternoon sun, low in the west-south-west; faces are tinted by their angle to it.
