@@ -3,9 +3,11 @@
 
 #include <cmath>
 
+#include "engine/render/Texture1DLEffect.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/resources/Buffer.h"
 #include "engine/scene/GeometryNode.h"
+#include "engine/scene/Light.h"
 #include "engine/scene/SceneNode.h"
 #include "tools/vorn-town/TownKit.h"
 
@@ -90,4 +92,48 @@ TEST(TownKitTest, BoxSidesTakeTheShadeOfTheirOutwardFaces)
     // The shading function itself, at any length of normal.
     for (const FacingShade& row : facingShades)
         EXPECT_NEAR(Town::SunShade(row.outward * 3.0f), row.shade, 1e-5f);
+}
+
+// A builder of moving faces lit by the sun: no painted shade splits them (one mesh for the
+// box, whatever shades were asked for), the mesh holds the sun, its material is the tint
+// on every side, and every corner's normal points out of its face, the box's sides and
+// its top as well as a face whose side only its winding tells.
+TEST(TownKitTest, SunLitFacesKeepTheirTintAndPointTheirNormalsOutwards)
+{
+    Town::Materials materials;
+    Pointer<Light> sun = new Light(LightDirectional, String("Sun"));
+    materials.sun = sun.Get();
+    Town::MeshBuilder builder(materials);
+    builder.SetSunLit();
+    const Color tint(0.8f, 0.7f, 0.6f, 1);
+    builder.Box("planks.jpg", Vector3(-1, 0, -1), Vector3(1, 2, 1), 1.0f, tint);
+    // Counter-clockwise seen from +z, with a shade given: the winding alone says its side.
+    const Vector3 card[4] = { { -1, 3, 2 }, { 1, 3, 2 }, { 1, 4, 2 }, { -1, 4, 2 } };
+    const Vector2 uv[4] = { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } };
+    builder.Face("planks.jpg", card, uv, tint, 0.6f);
+
+    Pointer<SceneNode> parent = new SceneNode(String("Kit"));
+    builder.Commit(*parent, "Moving");
+    ASSERT_EQ(parent->GetChildCount(), 1);
+    const auto* mesh = static_cast<const GeometryNode*>(parent->GetChild(0));
+    ASSERT_TRUE(mesh->GetEffect()->IsKindOf(Texture1DLEffect::TYPE));
+    const auto& effect = static_cast<const Texture1DLEffect&>(*mesh->GetEffect());
+    EXPECT_EQ(effect.GetLight(), sun.Get());
+    EXPECT_FALSE(effect.cullBackFaces);
+    EXPECT_NEAR(effect.materialDiffuse.g, tint.g, 1.0f / 32);
+    EXPECT_NEAR(effect.materialAmbient.b, tint.b, 1.0f / 32);
+
+    const auto* positions = static_cast<const Vector3Buffer*>(mesh->vertices.Get());
+    ASSERT_NE(mesh->normals, nullptr);
+    ASSERT_EQ(mesh->normals->GetCount(), positions->GetCount());
+    ASSERT_EQ(positions->GetCount(), 6 * 4);
+    for (int32_t v = 0; v < positions->GetCount(); v += 4) {
+        Vector3 middle(0, 0, 0);
+        for (int32_t corner = 0; corner < 4; ++corner)
+            middle = middle + positions->GetElements()[v + corner] * 0.25f;
+        // The card's front is +z; the box's sides point away from its middle (0, 1, 0).
+        const Vector3 outward = middle.y > 2.5f ? Vector3(0, 0, 1) : (middle - Vector3(0, 1, 0)).Normalized();
+        for (int32_t corner = 0; corner < 4; ++corner)
+            EXPECT_GT(mesh->normals->GetElements()[v + corner].Dot(outward), 0.999f) << "face " << v / 4;
+    }
 }

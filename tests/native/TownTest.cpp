@@ -11,10 +11,12 @@
 
 #include "engine/animation/ClockHourController.h"
 #include "engine/animation/ClockMinuteController.h"
+#include "engine/animation/RenderCubeTextureController.h"
 #include "engine/animation/ScreensaverController.h"
 #include "engine/audio/SoundNode.h"
 #include "engine/audio/SoundNode2.h"
 #include "engine/core/Stream.h"
+#include "engine/render/GlossReflectiveCubeTextureEffect.h"
 #include "engine/render/PostRenderEffect.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/Buffer.h"
@@ -44,7 +46,7 @@ const char* const textureFiles[] = { "ground.jpg", "planks.jpg", "shingles.jpg",
                                      "road.jpg", "mesa.jpg", "signs.jpg", "window.jpg", "door.jpg", "barrel.jpg",
                                      "crate.jpg", "iron.jpg", "canvas.jpg", "cactus.jpg", "shrub.tga",
                                      "tumbleweed.tga", "bird.tga", "folk.tga", "shadow.tga", "Vorn_linenoisemap.tga",
-                                     "Vorn_grainnoisemap.tga" };
+                                     "Vorn_grainnoisemap.tga", "brass.jpg", "brass-gloss.jpg" };
 
 class TownTest : public ::testing::Test {
 protected:
@@ -604,5 +606,68 @@ TEST_F(TownTest, LandClosesTheViewAndItsLifeKeepsItsPlace)
     }
     EXPECT_GT(travelled, 8.0f);
     loaded = nullptr;
+    delete mounted;
+}
+
+// The brass plate by the bank's door mirrors the street from a small cube drawn once from
+// just before its face: the cube's list holds the town's groups but neither the water
+// (mirrored for the frame's camera alone) nor the plate itself, and the plate is a glossy
+// reflective mesh on the bank's front, facing the street, where shot 22 ends.
+TEST_F(TownTest, BankPlateMirrorsTheStreetFromACubeDrawnOnce)
+{
+    VornTest::TempDirectory folder;
+    VirtualDirectory* mounted = nullptr;
+    Pointer<Object> loaded = WriteAndLoad(folder, mounted);
+    ASSERT_NE(loaded, nullptr);
+    Node& town = static_cast<Node&>(*loaded);
+    town.UpdateGeometricState(0.0, true);
+
+    Object* plate = loaded->GetObjectByName(String("Bank Plate"));
+    ASSERT_NE(plate, nullptr);
+    std::vector<const GeometryNode*> meshes;
+    MeshesWithTexture(*static_cast<Node*>(plate), "brass.jpg", meshes);
+    ASSERT_EQ(meshes.size(), 1u);
+    const GeometryNode& mesh = *meshes[0];
+    ASSERT_TRUE(mesh.GetEffect()->IsKindOf(GlossReflectiveCubeTextureEffect::TYPE));
+    const auto& brass = static_cast<const GlossReflectiveCubeTextureEffect&>(*mesh.GetEffect());
+    ASSERT_NE(brass.GetGlossmap(), nullptr);
+    ASSERT_NE(brass.GetCubeTexture(), nullptr);
+    ASSERT_TRUE(brass.GetCubeTexture()->IsKindOf(CubeTexture::TYPE));
+    const auto& cube = static_cast<const CubeTexture&>(*brass.GetCubeTexture());
+    ASSERT_NE(cube.GetImage(), nullptr);
+    EXPECT_LE(cube.GetImage()->GetWidth(), 128);
+    EXPECT_EQ(cube.GetImage()->GetDepth(), 6);
+
+    // On the bank's front, facing the street: the front face's normals point east.
+    const Town::Layout::Plot* bank = nullptr;
+    for (const Town::Layout::Plot& p : Town::Layout::Plots)
+        if (std::string(p.name) == "Bank")
+            bank = &p;
+    ASSERT_NE(bank, nullptr);
+    const Vector3 centre = mesh.GetWorldBound()->GetCenter();
+    EXPECT_NEAR(centre.x, -Town::Layout::BoardwalkOuter, 0.1f);
+    EXPECT_GT(centre.z, bank->zSouth);
+    EXPECT_LT(centre.z, bank->zSouth + bank->length);
+    ASSERT_NE(mesh.normals, nullptr);
+    EXPECT_NEAR(mesh.normals->GetElements()[0].x, 1.0f, 1e-5f);
+
+    ASSERT_EQ(cube.GetControllerCount(), 1);
+    Controller* controller = cube.GetController(0).Get();
+    ASSERT_TRUE(controller->IsKindOf(RenderCubeTextureController::TYPE));
+    const auto& mirror = static_cast<const RenderCubeTextureController&>(*controller);
+    EXPECT_FALSE(mirror.regenerate);
+    ASSERT_NE(mirror.GetCenterNode(), nullptr);
+    const Vector3 eye = mirror.GetCenterNode()->GetWorldPosition();
+    EXPECT_GT(eye.x, centre.x);
+    EXPECT_LT(eye.x, centre.x + 0.5f);
+    EXPECT_NEAR(eye.z, centre.z, 0.05f);
+    std::vector<std::string> seen;
+    for (int32_t i = 0; i < mirror.nodes.GetCount(); ++i)
+        if (const Node* node = mirror.nodes.Get(i))
+            seen.push_back(node->GetName().GetBuffer());
+    for (const char* wanted : { "Main Street", "Windmill" })
+        EXPECT_NE(std::find(seen.begin(), seen.end(), wanted), seen.end()) << wanted;
+    for (const char* unwanted : { "Water", "Bank Plate" })
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), unwanted), seen.end()) << unwanted;
     delete mounted;
 }

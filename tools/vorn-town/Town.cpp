@@ -59,6 +59,7 @@ Object* Build(const char* folder, const char** failedName)
     Lightmaps lightmaps;
     materials.lightmaps = &lightmaps;
     SceneNode* root = new SceneNode(String("Root"));
+    materials.sun = BuildSun(*root);
     // Nearest first: what the street hides of the land and the sky is then never painted,
     // as the depth test turns those pixels away before they are shaded.
     BuildStreet(*root, materials);
@@ -68,6 +69,7 @@ Object* Build(const char* folder, const char** failedName)
     BuildAir(*root, materials);
     BuildClouds(*root);
     BuildWater(*root, materials);
+    BuildBankPlate(*root, materials);
     PlaceSounds(*root);
     BuildTour(*root);
     // The light, once everything that stands in it stands.

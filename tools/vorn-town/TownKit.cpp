@@ -12,6 +12,7 @@
 #include "engine/core/MathUtil.h"
 #include "engine/render/ColorEffect.h"
 #include "engine/render/LightmapTextureEffect.h"
+#include "engine/render/Texture1DLEffect.h"
 #include "engine/render/TextureEffect.h"
 #include "engine/resources/Buffer.h"
 #include "engine/scene/Camera.h"
@@ -88,6 +89,20 @@ TextureEffect* Textured(const char* name, Texture* texture, const Color& tint)
     return effect;
 }
 
+Texture1DLEffect* SunLit(const char* name, Texture* texture, const Color& tint, Light* sun)
+{
+    Texture1DLEffect* effect = new Texture1DLEffect(String(name));
+    effect->SetTexture(texture);
+    effect->SetLight(sun);
+    effect->color = tint;
+    effect->materialAmbient = tint;
+    effect->materialDiffuse = tint;
+    effect->materialSpecular = Color(0, 0, 0, 1);
+    effect->materialEmissive = Color(0, 0, 0, 1);
+    effect->cullBackFaces = false;
+    return effect;
+}
+
 ColorEffect* Colored(const char* name, const Color& color)
 {
     ColorEffect* effect = new ColorEffect(String(name));
@@ -160,7 +175,7 @@ MeshBuilder::Batch& MeshBuilder::BatchFor(const char* picture, const Color& tint
                                           const Vector3* outward)
 {
     // Lit faces take their shade from the lightmap: they merge by picture and tint alone.
-    const float s = lit ? 1.0f : shade >= 0 ? shade : SunShade(normal);
+    const float s = lit || sunLit ? 1.0f : shade >= 0 ? shade : SunShade(normal);
     ++faces;
     Batch& batch = batches[Key(picture, Step(tint.r), Step(tint.g), Step(tint.b), Step(s))];
     batch.faceStarts.push_back(int32_t(batch.positions.size()));
@@ -321,6 +336,29 @@ void MeshBuilder::CommitLit(SceneNode& parent, const std::string& name, const st
     }
 }
 
+void MeshBuilder::CommitSunLit(SceneNode& parent, const std::string& name, const std::string& picture,
+                               const Batch& batch, const Color& tint)
+{
+    Triangles* mesh = Mesh(name.c_str(), batch.positions, batch.uv, batch.indices, nullptr);
+    // Each face's own normal on all its corners: the faces share no corners, and a thin
+    // board drawn from both sides is lit as the side it was made to show.
+    Vector3Buffer* normals = new Vector3Buffer(int32_t(batch.positions.size()));
+    const int32_t faceCount = int32_t(batch.faceStarts.size());
+    for (int32_t f = 0; f < faceCount; ++f) {
+        const int32_t first = batch.faceStarts[size_t(f)];
+        const int32_t end = f + 1 < faceCount ? batch.faceStarts[size_t(f + 1)] : int32_t(batch.positions.size());
+        Vector3 side = batch.faceSides[size_t(f)];
+        if (side.Length() <= 0 && end - first >= 3)
+            side = (batch.positions[size_t(first + 1)] - batch.positions[size_t(first)])
+                       .Cross(batch.positions[size_t(first + 2)] - batch.positions[size_t(first)]);
+        side = side.Length() > 0 ? side.Normalized() : Vector3(0, 1, 0);
+        for (int32_t v = first; v < end; ++v)
+            normals->GetElements()[v] = side;
+    }
+    mesh->normals = normals;
+    Attach(parent, *mesh, SunLit(name.c_str(), materials.Get(picture.c_str()), tint, materials.sun), picture);
+}
+
 void MeshBuilder::Commit(SceneNode& parent, const char* prefix)
 {
     for (auto& [key, batch] : batches) {
@@ -329,6 +367,12 @@ void MeshBuilder::Commit(SceneNode& parent, const char* prefix)
             const Color tint(float(std::get<1>(key)) / MergeSteps, float(std::get<2>(key)) / MergeSteps,
                              float(std::get<3>(key)) / MergeSteps, 1);
             CommitLit(parent, std::string(prefix) + " " + picture, picture, tint, batch);
+            continue;
+        }
+        if (sunLit && !blended.count(picture)) {
+            CommitSunLit(parent, std::string(prefix) + " " + picture, picture, batch,
+                         Color(float(std::get<1>(key)) / MergeSteps, float(std::get<2>(key)) / MergeSteps,
+                               float(std::get<3>(key)) / MergeSteps, 1));
             continue;
         }
         const float shade = float(std::get<4>(key)) / MergeSteps;

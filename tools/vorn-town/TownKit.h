@@ -22,11 +22,13 @@ namespace Vorn {
 
 class Camera;
 class ColorEffect;
+class Light;
 class LightmapTextureEffect;
 class GeometryNodeEffect;
 class NodeAnimationController;
 class SceneNode;
 class TextureEffect;
+class Texture1DLEffect;
 class Triangles;
 
 namespace Town {
@@ -60,6 +62,9 @@ struct Materials {
     // The atlas that lit static meshes take their lightmap coordinates from; null when
     // the town is built without baked light.
     Lightmaps* lightmaps = nullptr;
+    // The sun as a light of the scene, for what the lightmaps cannot serve because it
+    // moves; null until it is made.
+    Light* sun = nullptr;
 };
 
 // Late-afternoon sun, low in the west-south-west; faces are tinted by their angle to it.
@@ -76,6 +81,9 @@ TextureEffect* Textured(const char* name, Texture* texture, const Color& tint);
 // The same, multiplied by a lightmap read through coordinate set 1.
 TextureEffect* Lightmapped(const char* name, Texture* texture, const Color& tint, Texture* lightmap);
 ColorEffect* Colored(const char* name, const Color& color);
+// A texture effect drawing both sides, lit by `sun` as a surface of colour `tint` in the
+// open: the sky's light on every side, the sun's on the sides turned to it.
+Texture1DLEffect* SunLit(const char* name, Texture* texture, const Color& tint, Light* sun);
 
 // A mesh of its own from positions, texture coordinates and triangles (three indices
 // each). The effect may be null, to be set once it is made.
@@ -130,6 +138,10 @@ public:
     void SetAlphaTested(const char* picture) { alphaTested[picture] = true; }
     // The faces take their light from the lightmaps (when the materials have them).
     void SetLit() { lit = materials.lightmaps != nullptr; }
+    // The faces move, so no lightmap serves them: they are lit by the materials' sun as
+    // they stand at each frame (when the materials have one), with no painted shade, each
+    // face's normals along its outward side (or its winding's when that is unknown).
+    void SetSunLit() { sunLit = materials.sun != nullptr; }
     bool IsLit() const { return lit; }
     // Faces added since the last commit.
     int32_t GetFaceCount() const { return faces; }
@@ -148,6 +160,8 @@ private:
     void Attach(SceneNode& parent, Triangles& mesh, TextureEffect* effect, const std::string& picture) const;
     void CommitLit(SceneNode& parent, const std::string& name, const std::string& picture, const Color& tint,
                    const Batch& batch);
+    void CommitSunLit(SceneNode& parent, const std::string& name, const std::string& picture, const Batch& batch,
+                      const Color& tint);
     using Key = std::tuple<std::string, int, int, int, int>; // picture, tint r g b, shade step
     Batch& BatchFor(const char* picture, const Color& tint, float shade, const Vector3& normal, const Vector3* outward);
 
@@ -157,6 +171,7 @@ private:
     std::map<std::string, bool> alphaTested;
     int32_t faces = 0;
     bool lit = false;
+    bool sunLit = false;
 };
 
 // One key of a keyed node: when on its cycle (0 to 1), where, turned how, how large.

@@ -221,6 +221,7 @@ void Windmill(SceneNode& root, const Materials& materials)
     // The wheel, turning about its own z, which faces the wind.
     SceneNode* wheel = Group(*mill, "Windmill Wheel", At(0, hub, 0.65f));
     MeshBuilder blades(materials);
+    blades.SetSunLit();
     const int count = 16;
     const float inner = 0.9f, outer = 3.0f, pitch = 0.35f;
     for (int b = 0; b < count; ++b) {

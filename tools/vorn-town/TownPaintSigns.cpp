@@ -149,6 +149,106 @@ Canvas DrawPoster()
     return canvas;
 }
 
+// The bank's brass plate beside its door, 0.42 × 0.5 m: a bevelled rim, a screw in each
+// corner and "DUSTVALE SAVINGS BANK" engraved and filled with black wax. Both its picture
+// and its glossmap are drawn from this one layout, so the two agree pixel for pixel.
+namespace {
+
+constexpr int PlateWidth = 128, PlateHeight = 160;
+constexpr float PlateRim = 7.0f;
+const UiArt::Point PlateScrews[4] = { { 12, 12 }, { 116, 12 }, { 12, 148 }, { 116, 148 } };
+
+struct PlateLayout {
+    Canvas engraving{ PlateWidth, PlateHeight }; // alpha: how much of a pixel is cut
+
+    PlateLayout()
+    {
+        const Rgba cut{ 1, 1, 1, 1 };
+        Lettering small{ 15.0f, 0.12f, 0.16f }, large{ 30.0f, 0.13f, 0.12f };
+        small.size = std::min(small.size, small.size * 96.0f / small.Measure("DUSTVALE"));
+        PaintStrokes(engraving, small.Centred("DUSTVALE", 64, 124), cut);
+        PaintStrokes(engraving, small.Centred("SAVINGS", 64, 100), cut);
+        large.size = std::min(large.size, large.size * 92.0f / large.Measure("BANK"));
+        PaintStrokes(engraving, large.Centred("BANK", 64, 54), cut);
+        engraving.FillRect(30, 80, 98, 81.5f, cut);
+        engraving.FillRect(30, 27, 98, 28.5f, cut);
+    }
+    // How far (x, y) lies inside the plate's edge, in pixels.
+    static float Inside(float x, float y)
+    {
+        return std::min({ x, float(PlateWidth) - x, y, float(PlateHeight) - y });
+    }
+    // 0 beyond a screw's head, 1 on it; `slot` is set on the slot across it.
+    static float Screw(float x, float y, bool& slot)
+    {
+        slot = false;
+        for (const UiArt::Point& s : PlateScrews) {
+            const float dx = x - s.x, dy = y - s.y, d = std::sqrt(dx * dx + dy * dy);
+            if (d < 5.0f) {
+                slot = std::fabs(dx - dy) < 1.0f;
+                return UiArt::SmoothStep(5.0f, 4.0f, d);
+            }
+        }
+        return 0.0f;
+    }
+    // How dull the brass is at (x, y): tarnish creeping in from the rim and round the
+    // screws, where the polishing cloth misses.
+    static float Tarnish(float fx, float fy)
+    {
+        const float edge = UiArt::SmoothStep(12.0f, 2.0f, Inside(fx, fy) - 4.0f * WrapFbm(fx, fy, PlateWidth, PlateHeight, 4, 5, 3, 291));
+        const float patches = UiArt::SmoothStep(0.7f, 0.85f, WrapFbm(fx, fy, PlateWidth, PlateHeight, 3, 4, 4, 292));
+        return std::clamp(0.8f * edge + 0.2f * patches, 0.0f, 1.0f);
+    }
+};
+
+} // namespace
+
+Canvas DrawBrassPlate()
+{
+    const PlateLayout layout;
+    Canvas canvas(PlateWidth, PlateHeight);
+    for (int y = 0; y < PlateHeight; ++y)
+        for (int x = 0; x < PlateWidth; ++x) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            // Polished along x: fine streaks, one shade a row.
+            Rgba c = Scale(Hex(Brass), 0.95f + 0.04f * HashUnit(uint32_t(y), 293) + 0.02f * HashUnit(uint32_t(x), uint32_t(y), 294));
+            c = Mix(c, Hex(BrassDull), 0.7f * PlateLayout::Tarnish(fx, fy));
+            // The bevel: lit from above on the top and left edges, shaded below and right.
+            const float inside = PlateLayout::Inside(fx, fy);
+            if (inside < PlateRim) {
+                const bool upper = fy > float(PlateHeight) - PlateRim || (fx < PlateRim && fy > PlateRim);
+                c = Scale(c, upper ? 1.12f : 0.72f);
+            } else if (inside < PlateRim + 1.5f) {
+                c = Scale(c, 0.8f);
+            }
+            bool slot = false;
+            const float screw = PlateLayout::Screw(fx, fy, slot);
+            c = Mix(c, Scale(Hex(BrassDull), slot ? 0.4f : 1.0f), screw);
+            c = Mix(c, Hex(BrassWax), layout.engraving.Get(x, y).a);
+            canvas.Set(x, y, c);
+        }
+    return canvas;
+}
+
+Canvas DrawBrassGloss()
+{
+    const PlateLayout layout;
+    Canvas canvas(PlateWidth, PlateHeight);
+    for (int y = 0; y < PlateHeight; ++y)
+        for (int x = 0; x < PlateWidth; ++x) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            float gloss = 0.92f - 0.05f * HashUnit(uint32_t(y), 293);
+            gloss *= 1.0f - 0.7f * PlateLayout::Tarnish(fx, fy);
+            if (PlateLayout::Inside(fx, fy) < PlateRim)
+                gloss *= 0.75f;
+            bool slot = false;
+            gloss *= 1.0f - 0.8f * PlateLayout::Screw(fx, fy, slot);
+            gloss *= 1.0f - layout.engraving.Get(x, y).a;
+            canvas.Set(x, y, Rgba{ gloss, gloss, gloss, 1 });
+        }
+    return canvas;
+}
+
 } // namespace Painting
 
 } // namespace Town

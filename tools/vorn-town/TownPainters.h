@@ -32,9 +32,12 @@ Canvas DrawWindow();
 Canvas DrawDoor();
 Canvas DrawDial();
 
-// TownPaintSigns.cpp: the shop signs and the wanted poster.
+// TownPaintSigns.cpp: the shop signs, the wanted poster and the bank's brass plate, whose
+// glossmap says where it is polished.
 Canvas DrawSigns();
 Canvas DrawPoster();
+Canvas DrawBrassPlate();
+Canvas DrawBrassGloss();
 
 // TownPaintProps.cpp: barrels, crates, worked iron, the wagon's cover and the soft shade
 // under props and buildings.

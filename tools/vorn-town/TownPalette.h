@@ -99,6 +99,9 @@ constexpr uint32_t PortraitGround = 0xD8C496;
 constexpr uint32_t NailHole = 0x2A2420;
 constexpr uint32_t DialFace = 0xECE2C8;
 constexpr uint32_t DialInk = 0x281E18;
+constexpr uint32_t Brass = 0xF6DA92;       // the bank's polished plate
+constexpr uint32_t BrassDull = 0x9C7A3C;   // its tarnish along the rim and round the screws
+constexpr uint32_t BrassWax = 0x241A12;    // the black wax filling its engraving
 
 // ---- Cloth and life --------------------------------------------------------------------
 constexpr uint32_t ClothPale = 0xE4DAC6;

@@ -68,6 +68,8 @@ const Picture pictures[] = {
     { "shadow.tga", Painting::DrawShadow, PixelRgba, 0 },
     { "puff.tga", Painting::DrawPuff, PixelRgba, 0xFFFFFF },
     { "glow.tga", Painting::DrawGlow, PixelRgba, 0xFFFFFF },
+    { "brass.jpg", Painting::DrawBrassPlate, PixelRgb, 0 },
+    { "brass-gloss.jpg", Painting::DrawBrassGloss, PixelRgb, 0 },
 };
 
 // Pictures made as bytes, written after the drawn ones.

@@ -10,6 +10,7 @@
 //   TownSoundSources.cpp  where the sounds play from
 //   TownAir.cpp     smoke, sparks and dust in the air; the lanterns, the saloon sign's
 //                   flickering lamp and the sky's dusk
+//   TownShine.cpp   the sun as a light of the scene, and the bank's brass plate
 //   TownTour.cpp    the camera shots of the tour
 // TownLayout.h holds the places they share. Once all of it stands, the light is baked into
 // lightmaps (TownLightmaps.h: the atlas the lit meshes take their coordinates from and the
@@ -30,6 +31,7 @@
 
 namespace Vorn {
 
+class Light;
 class SceneNode;
 
 namespace Town {
@@ -52,6 +54,12 @@ void BuildFolk(SceneNode& root, const Materials& materials);
 // stands under the root before them.
 void BuildClouds(SceneNode& root);
 void BuildWater(SceneNode& root, const Materials& materials);
+// The sun as a directional light under the root, in the baked light's colours, for the
+// meshes that move; made before anything that it lights.
+Light* BuildSun(SceneNode& root);
+// The brass plate beside the bank's door, mirroring all that stands under the root before
+// it but the water, from a cube drawn once.
+void BuildBankPlate(SceneNode& root, const Materials& materials);
 void BuildTour(SceneNode& root);
 
 } // namespace Town

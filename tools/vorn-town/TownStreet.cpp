@@ -499,11 +499,14 @@ void SaloonDoors(SceneNode& street, const Materials& materials)
         SceneNode* node = Swinging(street, i == 0 ? "Saloon Door South" : "Saloon Door North", hinge, 0.0f,
                                    Vector3(0, 1, 0), 0.22f * side, 3.2, i * 0.12);
         MeshBuilder mesh(materials);
+        mesh.SetSunLit();
         // The leaf reaches from its hinge towards the middle of the doorway, chest high.
         const float z0 = 0, z1 = -side * leaf;
-        // They move, so no lightmap reaches them: with baked light they are painted with
-        // the porch's shade they swing in, which lies on the wall around them.
-        const float shade = materials.lightmaps ? 0.55f : 1.0f;
+        // They move, so no lightmap reaches them: the sun lights them as they swing (their
+        // street side, turned from it, gets the sky's light alone, as the porch's shade
+        // around them does). Without a sun but with baked light they are painted with
+        // that shade.
+        const float shade = !materials.sun && materials.lightmaps ? 0.55f : 1.0f;
         Block(mesh, "planks.jpg", Vector3(-0.02f, 0.55f, std::min(z0, z1)), Vector3(0.02f, 1.75f, std::max(z0, z1)),
               1.6f, Color(210.0f / 255 * shade, 180.0f / 255 * shade, 150.0f / 255 * shade, 1));
         mesh.Commit(*node, node->GetName().GetBuffer());

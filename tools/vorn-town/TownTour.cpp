@@ -134,10 +134,11 @@ std::vector<ShotPlan> Shots()
         { "Camera 21 Saloon Front", 12.0,
           { { 5, 4.5f, -3 }, { 4, 5.5f, -10.5f }, { 5, 4.5f, -18 } },
           { { -12, 6, -6 }, { -12, 6.5f, -10.5f }, { -12, 6, -15 } } },
-        // 22: the bank's brick corner.
+        // 22: the bank's brick corner, then in to the brass plate by its door, the street
+        // shining in it.
         { "Camera 22 Bank", 10.0,
-          { { -2, 1.8f, 7 }, { -3.5f, 2.5f, 13 }, { -3, 2.2f, 20 } },
-          { { -12, 3.5f, 14 }, { -12, 4, 20 } } },
+          { { -2, 1.8f, 7 }, { -6.5f, 1.95f, 13.2f }, { -11.0f, 1.95f, 16.3f } },
+          { { -12, 3.5f, 14 }, { -12, 2.6f, 15.8f }, { -12, 1.95f, 16.63f } } },
         // 23: the horse tied at the saloon's rail, and whoever comes along the boardwalk.
         { "Camera 23 Horse At The Saloon", 14.0,
           { { -1.5f, 1.7f, -20 }, { -2.5f, 1.8f, -15 }, { -2.0f, 1.7f, -9.5f } },
