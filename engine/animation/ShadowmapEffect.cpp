@@ -170,10 +170,11 @@ void BindQuad(Renderer& renderer, Triangles& quad)
     renderer.SetPositionStream(quad.vertices.Get());
 }
 
+// The receive programs carry a point through a matrix one row at a time (x times the first
+// row, plus y times the second, ...): the rows go in as they are, not transposed.
 void SetMatrix(Renderer& renderer, int32_t firstRegister, const Matrix4& matrix)
 {
-    const Matrix4 columns = matrix.Transposed();
-    renderer.SetVertexShaderConstants(firstRegister, columns.m, 4);
+    renderer.SetVertexShaderConstants(firstRegister, matrix.m, 4);
 }
 
 void SetVector(Renderer& renderer, int32_t reg, float x, float y, float z, float w)
@@ -219,7 +220,10 @@ public:
         if (RenderStateBlock* block = renderStateBlock.Get()) {
             block->alphaBlend = true;
             block->depthWrite = false;
-            block->depthFunction = CompareEqual;
+            // At or in front of what the scene pass left: the receivers' own programs and
+            // these reach the same depth by other instructions, and a card need not round
+            // them alike, so an equal test misses most of the surface.
+            block->depthFunction = CompareLessEqual;
             TextureStage& stage = block->stages[1];
             stage.addressU = stage.addressV = stage.addressW = TextureStage::AddressClamp;
             stage.texCoordGeneration = TextureStage::CoordinatesProjected;

@@ -152,7 +152,7 @@ TEST_F(ShadowmapTest, DepthTexturesChooseTheShadowTechniqueAndItsReceivers)
     const RenderStateBlock* receive = shadows->GetCurrentTechnique()->GetPass(1)->GetRenderStateBlock();
     EXPECT_TRUE(receive->alphaBlend);
     EXPECT_FALSE(receive->depthWrite);
-    EXPECT_EQ(receive->depthFunction, CompareEqual);
+    EXPECT_EQ(receive->depthFunction, CompareLessEqual);
     EXPECT_EQ(receive->stages[1].texCoordGeneration, TextureStage::CoordinatesProjected);
     EXPECT_EQ(receive->stages[1].addressU, TextureStage::AddressClamp);
 

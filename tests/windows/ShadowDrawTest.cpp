@@ -1,6 +1,7 @@
-// Shadows on a real Direct3D 9 device: a device made to answer that it has no depth
-// textures draws a yard with a shadow-map effect through the unshadowed technique, the yard
-// as it is.
+// Shadows drawn by the engine on a real Direct3D 9 device: a box above a white yard, lit
+// from a known direction, darkens the yard inside the outline its shadow must have, worked
+// out here from the box and the light, and nowhere outside it; a device made to answer that
+// it has no depth textures draws the yard without shadows.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -101,7 +102,54 @@ protected:
     Pointer<Light> sun;
 };
 
+// Whether the yard's point (x, 0, z) is hidden from the sun by the box: the ray from it
+// back towards the light, (x - 0.6 t, 0.8 t, z), crosses the box's height 1 to 3 for t from
+// 1.25 to 3.75, where its x must pass the box's -1 to 1: x from -0.25 to 3.25, and z within
+// the box's 9 to 11.
+bool InShadow(float x, float z)
+{
+    return x > -0.25f && x < 3.25f && z > 9.0f && z < 11.0f;
+}
+
 } // namespace
+
+TEST_F(ShadowDrawTest, BoxDarkensTheYardInsideItsShadowAndNowhereElse)
+{
+    ASSERT_TRUE(renderer.HasDepthTextures()) << "the device makes no depth textures";
+    sun->UpdateGeometricState(0.0, true);
+    const Vector3 d = sun->GetWorldDirection();
+    ASSERT_NEAR(d.x, 0.6f, 1e-4f);
+    ASSERT_NEAR(d.y, -0.8f, 1e-4f);
+    Shadows();
+    DrawFrame(); // the first frame draws the map; the second shows it
+    const Picture picture = DrawFrame();
+    SavePng(picture, VORN_SCREENSHOT_DIR "\\shadow-box.png");
+    // Points of the yard inside and outside the outline, a little way from its edge, where
+    // the camera sees the yard and not the box.
+    int inside = 0, outside = 0;
+    for (float x = -4.0f; x <= 5.0f; x += 0.5f)
+        for (float z = 7.5f; z <= 12.5f; z += 0.5f) {
+            const bool shaded = InShadow(x, z);
+            if (InShadow(x - 0.3f, z) != shaded || InShadow(x + 0.3f, z) != shaded || InShadow(x, z - 0.3f) != shaded ||
+                InShadow(x, z + 0.3f) != shaded)
+                continue;
+            const auto at = PixelOf(Vector3(x, 0, z));
+            if (at.first >= picture.width || at.second >= picture.height)
+                continue;
+            const Rgb seen = picture.At(at.first, at.second);
+            if (seen.r > 200 && seen.g < 60) // the box stands in front
+                continue;
+            if (shaded) {
+                ++inside;
+                EXPECT_TRUE(Near(seen, Rgb{ 128, 128, 128 }, 6)) << x << "," << z << ": " << seen.r << "," << seen.g;
+            } else {
+                ++outside;
+                EXPECT_TRUE(Near(seen, Rgb{ 255, 255, 255 }, 3)) << x << "," << z << ": " << seen.r << "," << seen.g;
+            }
+        }
+    EXPECT_GT(inside, 6);
+    EXPECT_GT(outside, 30);
+}
 
 TEST_F(ShadowDrawTest, WithoutDepthTexturesTheYardIsDrawnUnshadowed)
 {
