@@ -18,6 +18,7 @@
 #include "engine/scene/Triangles.h"
 #include "tests/support/ByteStream.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/EffectTestParts.h"
 #include "tests/support/RecordingRenderer.h"
 
 using namespace Vorn;
@@ -27,35 +28,6 @@ namespace {
 using Register = std::array<float, 4>;
 
 class LitEffectTest : public RecordingRendererTest {};
-
-Pointer<Triangles> SquareWith(GeometryNodeEffect* effect)
-{
-    Pointer<Triangles> mesh = new Triangles(String("square"));
-    Vector3Buffer* positions = new Vector3Buffer(4);
-    const Vector3 corners[] = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } };
-    for (int32_t i = 0; i < 4; ++i)
-        positions->GetElements()[i] = corners[i];
-    IntBuffer* indices = new IntBuffer(6);
-    const int32_t order[] = { 0, 1, 2, 0, 2, 3 };
-    for (int32_t i = 0; i < 6; ++i)
-        indices->GetElements()[i] = order[i];
-    mesh->SetVertices(positions);
-    mesh->SetIndices(indices);
-    mesh->SetTextureCoordinates(0, new Vector2Buffer(4));
-    mesh->UpdateModelState(true, false);
-    mesh->SetEffect(effect);
-    return mesh;
-}
-
-int32_t ChosenTechnique(Effect& effect)
-{
-    if (effect.GetPassCount() == 0)
-        return -1;
-    for (int32_t i = 0; i < effect.GetTechniqueCount(); ++i)
-        if (effect.GetTechnique(i) == effect.GetCurrentTechnique())
-            return i;
-    return -1;
-}
 
 Register Of(const Color& c) { return { c.r, c.g, c.b, c.a }; }
 
@@ -132,7 +104,7 @@ TEST_F(LitEffectTest, ShaderPassWritesTheLightInModelSpaceAndTheColours)
             effect->specularPower = 20.0f;
             effect->fogDensity = 0.003f;
             effect->fogExponent = 1.0f;
-            const Pointer<Triangles> mesh = SquareWith(effect.Get());
+            const Pointer<Triangles> mesh = SquareWith(effect.Get(), 1);
             // Turned a quarter about z: world +y is model +x to it; placed at (2, 0, 0).
             mesh->localTransform.rotation = Quaternion::FromAxisAngle(Vector3(0, 0, 1), float(M_PI / 2));
             mesh->localTransform.translation = Vector3(2, 0, 0);
@@ -203,7 +175,7 @@ TEST_F(LitEffectTest, FixedFunctionPassEnablesTheLightForItsDrawOnly)
         Pointer<Texture1DLEffect> effect = new Texture1DLEffect();
         if (lit)
             effect->SetLight(lamp.Get());
-        const Pointer<Triangles> mesh = SquareWith(effect.Get());
+        const Pointer<Triangles> mesh = SquareWith(effect.Get(), 1);
         ASSERT_EQ(ChosenTechnique(*effect), 1);
         renderer->SetCurrentGeometry(mesh.Get());
         ASSERT_EQ(effect->ApplyPass(0, *renderer), 0);

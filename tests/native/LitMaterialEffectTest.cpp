@@ -27,6 +27,7 @@
 #include "engine/scene/Triangles.h"
 #include "tests/support/ByteStream.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/EffectTestParts.h"
 #include "tests/support/RecordingRenderer.h"
 
 using namespace Vorn;
@@ -115,23 +116,6 @@ protected:
     Pointer<Camera> camera;
     Pointer<Light> lamp;
 };
-
-int32_t ChosenTechnique(Effect& effect)
-{
-    if (effect.GetPassCount() == 0)
-        return -1;
-    for (int32_t i = 0; i < effect.GetTechniqueCount(); ++i)
-        if (effect.GetTechnique(i) == effect.GetCurrentTechnique())
-            return i;
-    return -1;
-}
-
-GeometryShaderPass* ShaderPassOf(Effect& effect)
-{
-    effect.GetPassCount();
-    Technique* technique = effect.GetCurrentTechnique();
-    return technique ? dynamic_cast<GeometryShaderPass*>(technique->GetPass(0)) : nullptr;
-}
 
 Register Of(const Color& c) { return { c.r, c.g, c.b, c.a }; }
 

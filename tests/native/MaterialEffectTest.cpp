@@ -27,6 +27,7 @@
 #include "engine/scene/Triangles.h"
 #include "tests/support/ByteStream.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/EffectTestParts.h"
 #include "tests/support/RecordingRenderer.h"
 
 using namespace Vorn;
@@ -36,45 +37,6 @@ namespace {
 using Register = std::array<float, 4>;
 
 class MaterialEffectTest : public RecordingRendererTest {};
-
-// A square with positions, normals and coordinates in sets 0 to 3, drawn with the effect.
-Pointer<Triangles> SquareWith(GeometryNodeEffect* effect)
-{
-    Pointer<Triangles> mesh = new Triangles(String("square"));
-    Vector3Buffer* positions = new Vector3Buffer(4);
-    const Vector3 corners[] = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } };
-    for (int32_t i = 0; i < 4; ++i)
-        positions->GetElements()[i] = corners[i];
-    IntBuffer* indices = new IntBuffer(6);
-    const int32_t order[] = { 0, 1, 2, 0, 2, 3 };
-    for (int32_t i = 0; i < 6; ++i)
-        indices->GetElements()[i] = order[i];
-    mesh->SetVertices(positions);
-    mesh->SetIndices(indices);
-    for (int32_t set = 0; set < 4; ++set)
-        mesh->SetTextureCoordinates(set, new Vector2Buffer(4));
-    mesh->UpdateModelState(true, false);
-    mesh->SetEffect(effect);
-    return mesh;
-}
-
-// The index of the chosen technique in the effect's list, or -1 when none runs.
-int32_t ChosenTechnique(Effect& effect)
-{
-    if (effect.GetPassCount() == 0)
-        return -1;
-    for (int32_t i = 0; i < effect.GetTechniqueCount(); ++i)
-        if (effect.GetTechnique(i) == effect.GetCurrentTechnique())
-            return i;
-    return -1;
-}
-
-GeometryShaderPass* ShaderPassOf(Effect& effect)
-{
-    effect.GetPassCount();
-    Technique* technique = effect.GetCurrentTechnique();
-    return technique ? dynamic_cast<GeometryShaderPass*>(technique->GetPass(0)) : nullptr;
-}
 
 // A device as the technique tables see it.
 struct Device {

@@ -21,6 +21,7 @@
 #include "engine/scene/Triangles.h"
 #include "tests/support/ByteStream.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/EffectTestParts.h"
 #include "tests/support/RecordingRenderer.h"
 
 using namespace Vorn;
@@ -30,36 +31,6 @@ namespace {
 using Register = std::array<float, 4>;
 
 class WaterCloudsEffectTest : public RecordingRendererTest {};
-
-Pointer<Triangles> SquareWith(GeometryNodeEffect* effect)
-{
-    Pointer<Triangles> mesh = new Triangles(String("square"));
-    Vector3Buffer* positions = new Vector3Buffer(4);
-    const Vector3 corners[] = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 0, 1 }, { 0, 0, 1 } };
-    for (int32_t i = 0; i < 4; ++i)
-        positions->GetElements()[i] = corners[i];
-    IntBuffer* indices = new IntBuffer(6);
-    const int32_t order[] = { 0, 1, 2, 0, 2, 3 };
-    for (int32_t i = 0; i < 6; ++i)
-        indices->GetElements()[i] = order[i];
-    mesh->SetVertices(positions);
-    mesh->SetIndices(indices);
-    for (int32_t set = 0; set < 3; ++set)
-        mesh->SetTextureCoordinates(set, new Vector2Buffer(4));
-    mesh->UpdateModelState(true, false);
-    mesh->SetEffect(effect);
-    return mesh;
-}
-
-int32_t ChosenTechnique(Effect& effect)
-{
-    if (effect.GetPassCount() == 0)
-        return -1;
-    for (int32_t i = 0; i < effect.GetTechniqueCount(); ++i)
-        if (effect.GetTechnique(i) == effect.GetCurrentTechnique())
-            return i;
-    return -1;
-}
 
 const RenderStateBlock& BlockOf(Effect& effect)
 {
