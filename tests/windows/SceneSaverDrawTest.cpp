@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/RenderShadowmapEffectController.h"
 #include "engine/animation/ScreensaverController.h"
+#include "engine/animation/ShadowmapEffect.h"
 #include "engine/audio/SoundNode.h"
 #include "engine/audio/SoundNode2.h"
 #include "engine/core/Array.h"
@@ -371,6 +373,46 @@ TEST_F(SceneSaverDraw, SceneWithoutCameraSetsNeverFades)
     }
 }
 
+// A device that makes no depth textures (made to answer so) loads a scene whose yard
+// carries a shadow-map effect: the saver takes the effect off before the first frame and
+// says so; a device that makes them keeps it.
+TEST_F(SceneSaverDraw, WithoutDepthTexturesTheShadowMapsAreTakenOff)
+{
+    for (const bool depthTextures : { false, true }) {
+        SCOPED_TRACE(depthTextures ? "depth textures" : "no depth textures");
+        Pointer<SceneNode> scene = new SceneNode(String("Root"));
+        SceneNode* yard = new SceneNode(String("Yard"));
+        ASSERT_EQ(SceneAuthoring::AttachChild(*scene, yard), 0);
+        ShadowmapEffect* shadows = new ShadowmapEffect(String("Shadows"));
+        shadows->AttachController(new RenderShadowmapEffectController(String("Caster")));
+        yard->AttachEffect(shadows);
+        Stream written(4096, 4096);
+        ASSERT_EQ(WriteScene(written, scene.Get()), 0);
+        MemoryFile* file = new MemoryFile(String("Main.STR"));
+        uint8_t* bytes = new uint8_t[size_t(written.GetPosition())];
+        std::memcpy(bytes, written.GetBuffer(), size_t(written.GetPosition()));
+        file->SetSourceData(bytes, uint32_t(written.GetPosition()));
+        VirtualDirectory* media = new VirtualDirectory(String("Media.rar2"));
+        ASSERT_EQ(media->AttachFile(file), 0);
+        ASSERT_EQ(FileManager::GetRoot()->AttachDirectory(media), 0);
+        MountSaverArchive(VORN_RESOURCE_UI_ARCHIVE, "CustomData.rar2");
+
+        renderer.SetDepthTexturesAllowed(depthTextures);
+        ASSERT_EQ(renderer.HasDepthTextures(), depthTextures);
+        LogCapture log;
+        saver = new TestSceneSaver();
+        ASSERT_EQ(saver->CreateLoaderVisuals(), 0);
+        ASSERT_EQ(saver->CreateSaverData(), 0);
+        Object* loadedYard = saver->GetSceneRoot()->GetObjectByName(String("Yard"));
+        ASSERT_NE(loadedYard, nullptr);
+        EXPECT_EQ(static_cast<SceneNode*>(loadedYard)->GetEffectCount(), depthTextures ? 1 : 0);
+        EXPECT_EQ(log.Contains("INFO. Тени отключены: устройство не создаёт текстуры глубины (эффектов теней: 1)."),
+                  !depthTextures);
+        renderer.SetDepthTexturesAllowed(true);
+        TearDown();
+    }
+}
+
 // --- The user's photo --------------------------------------------------------------------------
 
 // The poster through a camera standing in the street 4 m in front of it, looking straight
@@ -521,7 +563,9 @@ TEST_F(SceneSaverDraw, FilmSettingsReachTheFilmEffectAndTheBandShows)
         const int bar = WindowHeight / 8;
         EXPECT_EQ(Brightest(Crop(picture, 0, 0, WindowWidth, bar)) <= 1, widescreen) << c.widescreen;
         EXPECT_EQ(Brightest(Crop(picture, 0, WindowHeight - bar, WindowWidth, bar)) <= 1, widescreen) << c.widescreen;
-        EXPECT_GT(MeanBrightness(Crop(picture, 0, bar, WindowWidth, WindowHeight - 2 * bar)), 40.0) << c.widescreen;
+        // The picture between the bars is the town, whichever shot the tour drew first: the
+        // darkest (a front in its own shade) averages about 25.
+        EXPECT_GT(MeanBrightness(Crop(picture, 0, bar, WindowWidth, WindowHeight - 2 * bar)), 12.0) << c.widescreen;
         TearDown();
     }
 }
