@@ -95,14 +95,7 @@ void RenderScreenspaceReflectTextureController::PostUpdate()
     d = d.Normalized();
     const Vector3 r = Vector3(0, 1, 0).Cross(d).Normalized();
     const Vector3 u = d.Cross(r).Normalized();
-    Matrix4 cull;
-    const Vector3 axes[3] = { r, u, d };
-    for (int c = 0; c < 3; ++c) {
-        cull(0, c) = axes[c].x;
-        cull(1, c) = axes[c].y;
-        cull(2, c) = axes[c].z;
-        cull(3, c) = -eye.Dot(axes[c]);
-    }
+    const Matrix4 cull = Camera::ViewMatrixFrom(r, u, d, eye);
     camera->SetMatrices(cull, projection);
     camera->ComputeFrustumPlanes();
 

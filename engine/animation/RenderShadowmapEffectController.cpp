@@ -66,14 +66,7 @@ void RenderShadowmapEffectController::FittedProjection(const Vector3& centre, fl
     if (side.Length() <= Epsilon)
         side = Vector3(0, 0, 1).Cross(d);
     const Vector3 x = Unit(side), y = Unit(d.Cross(x));
-    view = Matrix4();
-    const Vector3 axes[3] = { x, y, d };
-    for (int c = 0; c < 3; ++c) {
-        view(0, c) = axes[c].x;
-        view(1, c) = axes[c].y;
-        view(2, c) = axes[c].z;
-        view(3, c) = -eye.Dot(axes[c]);
-    }
+    view = Camera::ViewMatrixFrom(x, y, d, eye);
     const Vector3 middle = view.TransformPoint(centre);
     const float r = view.TransformVector(Vector3(radius, 0, 0)).Length();
     const float l = middle.x - r, rr = middle.x + r, b = middle.y - r, t = middle.y + r;
@@ -96,13 +89,8 @@ Matrix4 RenderShadowmapEffectController::WarpedProjection(const Camera& eye, flo
     const Vector3 h = Unit(eye.GetViewMatrix().TransformVector(light * -1.0f));
     const Vector3 u = Unit(h.Cross(Vector3(0, 0, 1)));
     const Vector3 wv = Unit(u.Cross(h));
-    Matrix4 basis;
-    const Vector3 axes[3] = { u, h, wv };
-    for (int c = 0; c < 3; ++c) {
-        basis(0, c) = axes[c].x;
-        basis(1, c) = axes[c].y;
-        basis(2, c) = axes[c].z;
-    }
+    // p x basis = (p . U, p . H, p . W): the light's axes in camera space, about the eye.
+    const Matrix4 basis = Camera::ViewMatrixFrom(u, h, wv, Vector3(0, 0, 0));
     Vector3 low(Largest, Largest, Largest), high(-Largest, -Largest, -Largest);
     for (Vector3& corner : corners) {
         corner = basis.TransformPoint(corner);

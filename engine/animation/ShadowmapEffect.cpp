@@ -8,6 +8,7 @@
 #include "engine/core/Stream.h"
 #include "engine/render/CardSkin.h"
 #include "engine/render/GeometryNodeEffect.h"
+#include "engine/render/GeometryShaderPass.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Technique.h"
@@ -177,12 +178,6 @@ void SetMatrix(Renderer& renderer, int32_t firstRegister, const Matrix4& matrix)
     renderer.SetVertexShaderConstants(firstRegister, matrix.m, 4);
 }
 
-void SetVector(Renderer& renderer, int32_t reg, float x, float y, float z, float w)
-{
-    const float values[4] = { x, y, z, w };
-    renderer.SetVertexShaderConstants(reg, values, 1);
-}
-
 class ScenePass : public Pass {
 public:
     explicit ScenePass(ShadowmapEffect& owner) : effect(owner) {}
@@ -266,7 +261,7 @@ public:
                 for (int32_t bone = 0; bones && bone < skin->GetBoneCount(); ++bone)
                     SetMatrix(*renderer, 4 + 4 * bone, bones[bone]);
                 SetMatrix(*renderer, 204, effect.shadowMatrix);
-                SetVector(*renderer, 208, shade.r, shade.g, shade.b, shade.a);
+                GeometryShaderPass::SetVectorConstant(*renderer, 208, shade.r, shade.g, shade.b, shade.a);
                 renderer->DrawIndexedStreams(skin->GetBindVertices(), receiver.indices.Get(), skin->GetWeights(),
                                              skin->GetBoneIndices());
                 continue;
@@ -277,9 +272,10 @@ public:
             renderer->SetCurrentGeometry(&receiver);
             SetMatrix(*renderer, 0, world * view);
             SetMatrix(*renderer, 4, world * effect.shadowMatrix);
-            SetVector(*renderer, 8, shade.r, shade.g, shade.b, shade.a);
+            GeometryShaderPass::SetVectorConstant(*renderer, 8, shade.r, shade.g, shade.b, shade.a);
             if (swaying)
-                SetVector(*renderer, 9, own->windAmplitude, own->windSpeed, own->windTime, 0.0f);
+                GeometryShaderPass::SetVectorConstant(*renderer, 9, own->windAmplitude, own->windSpeed, own->windTime,
+                                                      0.0f);
             renderer->DrawIndexedStreams(positions, receiver.indices.Get(), nullptr, nullptr);
         }
         return PassSkipChildren;

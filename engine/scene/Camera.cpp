@@ -94,10 +94,11 @@ Matrix4 Camera::ComputeProjectionMatrix() const
 
 Matrix4 Camera::ComputeViewMatrix() const
 {
-    const Vector3 r = GetWorldRight();
-    const Vector3 u = GetWorldUp();
-    const Vector3 d = GetWorldDirection();
-    const Vector3 p = GetWorldPosition();
+    return ViewMatrixFrom(GetWorldRight(), GetWorldUp(), GetWorldDirection(), GetWorldPosition());
+}
+
+Matrix4 Camera::ViewMatrixFrom(const Vector3& r, const Vector3& u, const Vector3& d, const Vector3& p)
+{
     const float elements[16] = {
         r.x, u.x, d.x, 0.0f,
         r.y, u.y, d.y, 0.0f,

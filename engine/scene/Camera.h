@@ -58,6 +58,11 @@ public:
     // by hand, as a reflection's are).
     Matrix4 ComputeProjectionMatrix() const;
     void ComputeFrustumPlanes();
+    // The view matrix of an eye at `eye` whose right, up and looking directions are the
+    // given unit axes: a point becomes (its distance along right, along up, along the
+    // direction) from the eye.
+    static Matrix4 ViewMatrixFrom(const Vector3& right, const Vector3& up, const Vector3& direction,
+                                  const Vector3& eye);
 
     // Bit 5 (32) near, 16 far, 8 left, 4 right, 2 top, 1 bottom. The renderer sets all
     // ones when it takes the camera and at each frame; every node's OnDraw restores it.
