@@ -312,7 +312,9 @@ TEST_F(SceneSaverDraw, ShotsDifferAndFadeToBlackAroundTheCut)
     RunShotTo(*tour, 3.0);
     const Picture second = Frame(true);
     Save(second, "SceneSaverDrawTest-second-shot.png");
-    EXPECT_GT(MeanBrightness(second), 30.0) << "the second shot shows nothing";
+    // Not black: the tour picks the shot at random, and the darkest (a front in its own
+    // shade) averages about 23.
+    EXPECT_GT(MeanBrightness(second), 12.0) << "the second shot shows nothing";
     EXPECT_GT(MeanDifference(first, second), 15.0) << "the two shots look alike";
 }
 
